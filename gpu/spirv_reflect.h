@@ -140,6 +140,13 @@ bool Validate(const void* code, size_t size, std::string* why);
 // caller decides whether they fit the stage's range.
 std::optional<Module> Reflect(const void* code, size_t size, std::string* error);
 
+// Checks that every binding of `m` lies in set 0, inside its stage's range and in the
+// register class its kind belongs to (cbuffers in b; textures and read-only buffers in t;
+// samplers in s; writable buffers and images in u). The shader build runs this on every
+// .cso, so a resource declared without a register, which glslang puts at binding 0 of
+// no stage's range, fails the build instead of aliasing another stage's slot.
+bool CheckBindingModel(const Module& m, std::string* why);
+
 // Splits a D3D semantic into upper-case name and trailing index ("texcoord1" -> TEXCOORD, 1).
 void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index);
 
