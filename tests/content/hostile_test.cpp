@@ -8,10 +8,11 @@
 
 namespace {
 
-// Patches flag bit 0 (password protected) of the named entry in both of its headers.
-const char* kMarkEncrypted = R"(
+// patch_entry(path, name, edit) calls edit(data, central, local) with the offsets of the
+// named entry's central and local headers and writes the edited archive back.
+const char* kPatchEntry = R"(
 import struct
-def mark_encrypted(path, target):
+def patch_entry(path, target, edit):
     data = bytearray(open(path, 'rb').read())
     eocd = data.rfind(b'PK\x05\x06')
     count, = struct.unpack_from('<H', data, eocd + 10)
@@ -20,10 +21,15 @@ def mark_encrypted(path, target):
         n, m, k = struct.unpack_from('<HHH', data, pos + 28)
         local, = struct.unpack_from('<I', data, pos + 42)
         if data[pos + 46:pos + 46 + n] == target:
-            data[pos + 8] |= 1
-            data[local + 6] |= 1
+            edit(data, pos, local)
         pos += 46 + n + m + k
     open(path, 'wb').write(data)
+def set_flag(data, central, local):
+    data[central + 8] |= 1
+    data[local + 6] |= 1
+def wrong_crc(data, central, local):
+    data[central + 16] ^= 0xFF
+    data[local + 14] ^= 0xFF
 )";
 
 // Entry data of the three-entry archive the damage tests start from.
@@ -133,7 +139,9 @@ TEST_F(HostileTest, DamagedEntriesEndEarlyAndTheOthersStillArrive) {
        "start = info.header_offset + 30 + len(info.filename) + 200\n"
        "data[start:start + 64] = bytes(range(64))\n"
        "open(path, 'wb').write(data)\n"},
-      {"b.bin marked password protected", "mark_encrypted(path, b'vortex_data/b.bin')\n"},
+      {"b.bin marked password protected", "patch_entry(path, b'vortex_data/b.bin', set_flag)\n"},
+      {"b.bin's checksum not matching its data",
+       "patch_entry(path, b'vortex_data/b.bin', wrong_crc)\n"},
       {"b.bin's local header pointing past the end",
        "info = zipfile.ZipFile(path).getinfo('vortex_data/b.bin')\n"
        "data = bytearray(open(path, 'rb').read())\n"
@@ -145,7 +153,7 @@ TEST_F(HostileTest, DamagedEntriesEndEarlyAndTheOthersStillArrive) {
     const fs::path root = Tmp() / "root";
     fs::remove_all(root);
     fs::create_directories(root);
-    PythonZip(Tmp() / "a.zip", std::string(kMarkEncrypted) + kThreeEntries, damage.script);
+    PythonZip(Tmp() / "a.zip", std::string(kPatchEntry) + kThreeEntries, damage.script);
     sysArchive::Extract(Tmp() / "a.zip", root);
 
     const fs::path data = root / "vortex_data";
@@ -153,11 +161,11 @@ TEST_F(HostileTest, DamagedEntriesEndEarlyAndTheOthersStillArrive) {
     EXPECT_EQ(ReadFile(data / "c.bin"), "last entry");
     EXPECT_TRUE(HasArchiveTime(LStat(data / "a.bin")));
     EXPECT_TRUE(HasArchiveTime(LStat(data / "c.bin")));
-    // The damaged entry keeps whatever was written before the failure, without its times.
-    if (fs::exists(data / "b.bin")) {
-      EXPECT_LE(ReadFile(data / "b.bin").size(), 100000u);
-      EXPECT_FALSE(HasArchiveTime(LStat(data / "b.bin")));
-    }
+    // The damaged entry's file is created first and keeps whatever was written before
+    // the failure, without the entry's times.
+    ASSERT_TRUE(fs::is_regular_file(data / "b.bin"));
+    EXPECT_LE(ReadFile(data / "b.bin").size(), 100000u);
+    EXPECT_FALSE(HasArchiveTime(LStat(data / "b.bin")));
   }
 }
 
