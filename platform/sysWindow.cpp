@@ -1,0 +1,112 @@
+#include "platform/sysWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/sysMessage.h"
+#include "platform/sysSdlVideo.h"
+#include "platform/sysUtf8.h"
+
+sysWindow* g_hWnd = nullptr;
+int g_iScreenWidth = 0;
+int g_iScreenHeight = 0;
+
+namespace {
+
+// Live windows in creation order; the demo has one, tests may briefly have more.
+std::vector<sysWindow*>& Windows() {
+  static std::vector<sysWindow*> windows;
+  return windows;
+}
+
+}  // namespace
+
+sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
+  if (!AcquireSdlVideo(pError)) return nullptr;
+
+  const int width = std::max(desc.iWidth, 1);
+  const int height = std::max(desc.iHeight, 1);
+  int x = 0;
+  int y = 0;
+  if (!desc.bFullscreen) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      // Centred with the requested size, truncating toward zero like the C division;
+      // a window larger than the screen gets a negative origin.
+      x = (desktop.w - desc.iWidth) / 2;
+      y = (desktop.h - desc.iHeight) / 2;
+    }
+  }
+
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  if (desc.bVulkan) flags |= SDL_WINDOW_VULKAN;
+  SDL_Window* window = SDL_CreateWindow(WideToUtf8(desc.strTitle).c_str(), x, y, width, height, flags);
+  if (!window) {
+    if (pError) *pError = std::string("cannot create the window: ") + SDL_GetError();
+    ReleaseSdlVideo();
+    return nullptr;
+  }
+
+  if (desc.bFullscreen) {
+    // The mode is switched when the window is shown; SDL picks the closest mode of the
+    // display and switches back when full screen ends or the window goes away.
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    SDL_DisplayMode closest{};
+    if (SDL_GetClosestDisplayMode(0, &wanted, &closest)) SDL_SetWindowDisplayMode(window, &closest);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  }
+
+  sysWindow* self = new sysWindow();
+  self->m_pWindow = window;
+  self->m_uSdlId = SDL_GetWindowID(window);
+  self->m_bFullscreen = desc.bFullscreen;
+  self->m_pfnWndProc = desc.pfnWndProc;
+  Windows().push_back(self);
+  DiscardQuitMessage();
+  return self;
+}
+
+sysWindow::~sysWindow() {
+  SendMessage(WM_DESTROY, 0, 0);
+  RestoreDisplayMode();
+  auto& windows = Windows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  SDL_DestroyWindow(m_pWindow);
+  m_pWindow = nullptr;
+  ReleaseSdlVideo();
+}
+
+void sysWindow::Show() {
+  SDL_ShowWindow(m_pWindow);
+  SDL_RaiseWindow(m_pWindow);
+  // Without a window manager nobody else gives the new window the keyboard.
+  SDL_SetWindowInputFocus(m_pWindow);
+  SetCursorVisible(false);
+}
+
+void sysWindow::RestoreDisplayMode() {
+  if (!m_bFullscreen) return;
+  SDL_SetWindowFullscreen(m_pWindow, 0);
+  m_bFullscreen = false;
+}
+
+int64_t sysWindow::SendMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (m_pfnWndProc) return m_pfnWndProc(this, message, wParam, lParam);
+  return DefWindowProc(this, message, wParam, lParam);
+}
+
+sysWindow* sysWindow::FromSdlId(uint32_t id) {
+  const auto& windows = Windows();
+  if (windows.empty()) return nullptr;
+  if (id == 0) return windows.back();
+  for (sysWindow* window : windows) {
+    if (window->m_uSdlId == id) return window;
+  }
+  return nullptr;
+}
+
+void SetCursorVisible(bool bVisible) { SDL_ShowCursor(bVisible ? SDL_ENABLE : SDL_DISABLE); }

@@ -1,0 +1,73 @@
+#pragma once
+// The demo window: one borderless SDL window with title and X11 class "vortex", windowed
+// and centred on the primary screen, or full screen in the chosen display mode. Its
+// messages reach a window procedure through PeekMessage/DispatchMessage (sysMessage.h).
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+class sysWindow;
+
+// Window procedure: the demo's handler of the messages of sysMessage.h. Unhandled
+// messages go to DefWindowProc.
+using sysWndProc = int64_t (*)(sysWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// What the window is created with. Width and height below 1 give a 1 x 1 window.
+struct sysWindowDesc {
+  std::wstring strTitle = L"vortex";
+  int iWidth = 0;
+  int iHeight = 0;
+  bool bFullscreen = false;
+  // Make the window presentable through Vulkan (the gpu layer needs it).
+  bool bVulkan = true;
+  sysWndProc pfnWndProc = nullptr;
+};
+
+class sysWindow {
+public:
+  // Creates the window hidden: full screen at (0, 0) in the display mode closest to the
+  // requested size, otherwise at ((screen width - width) / 2, (screen height - height) / 2)
+  // of display 0. Discards a quit message still pending from an earlier window. Returns
+  // null with the reason in *pError (may be null) when there is no display.
+  static sysWindow* Create(const sysWindowDesc& desc, std::string* pError);
+
+  // Destroys the window: sends WM_DESTROY to its procedure first, leaves full screen
+  // (the desktop mode comes back) and ends its SDL video session.
+  ~sysWindow();
+  sysWindow(const sysWindow&) = delete;
+  sysWindow& operator=(const sysWindow&) = delete;
+
+  // Shows, raises and focuses the window and hides the mouse cursor.
+  void Show();
+
+  // Leaves full screen and restores the desktop display mode; nothing when windowed.
+  void RestoreDisplayMode();
+
+  // Calls the window procedure directly, like a sent message.
+  int64_t SendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+
+  // The SDL window, for the gpu layer's Vulkan surface. Owned by this object.
+  SDL_Window* GetSdlWindow() const { return m_pWindow; }
+  bool IsFullscreen() const { return m_bFullscreen; }
+
+  // The window that SDL knows by this id; id 0 (an event without a window) gives the
+  // most recently created window. Null when there is none.
+  static sysWindow* FromSdlId(uint32_t id);
+
+private:
+  sysWindow() = default;
+
+  SDL_Window* m_pWindow = nullptr;
+  uint32_t m_uSdlId = 0;
+  bool m_bFullscreen = false;
+  sysWndProc m_pfnWndProc = nullptr;
+};
+
+// Shows or hides the mouse cursor.
+void SetCursorVisible(bool bVisible);
+
+// Process-wide values, set once by the application after its window exists and read by
+// everything that sizes targets or owns a message box.
+extern sysWindow* g_hWnd;
+extern int g_iScreenWidth;
+extern int g_iScreenHeight;
