@@ -49,7 +49,9 @@ void sysArchive::Extract() {
 void sysArchive::Extract(const std::filesystem::path& archive, const std::filesystem::path& root) {
   sysArchive reader;
   reader.Open(archive, root);
-  for (uint64_t i = 0; i < reader.Count(); ++i) {
+  // A damaged directory may announce far more entries than it holds; once it cannot be
+  // walked on, every further entry would fail the same way, so the loop ends there.
+  for (uint64_t i = 0; i < reader.Count() && i < reader.Reachable(); ++i) {
     sysArchiveEntry entry;
     if (reader.ReadEntry(i, entry)) reader.ExtractEntry(entry);
   }
@@ -73,6 +75,7 @@ bool sysArchive::Open(const std::filesystem::path& archive, const std::filesyste
   }
   m_pZip = zip;
   m_llCount = info.number_entry;
+  m_llReachable = m_llCount;
   m_llCurrent = UINT64_MAX;
   return true;
 }
@@ -84,12 +87,13 @@ void sysArchive::Close() {
   }
   m_root.Close();
   m_llCount = 0;
+  m_llReachable = 0;
   m_llCurrent = UINT64_MAX;
   m_pBuffer.reset();
 }
 
 bool sysArchive::SeekTo(uint64_t index) {
-  if (m_pZip == nullptr || index >= m_llCount) return false;
+  if (m_pZip == nullptr || index >= m_llReachable) return false;
   if (m_llCurrent == index) return true;
   unzFile zip = Zip(m_pZip);
   // Entries are visited in order, so this is one step forward; any other move walks
@@ -97,12 +101,16 @@ bool sysArchive::SeekTo(uint64_t index) {
   uint64_t at = m_llCurrent;
   if (at == UINT64_MAX || at > index) {
     m_llCurrent = UINT64_MAX;
-    if (unzGoToFirstFile(zip) != UNZ_OK) return false;
+    if (unzGoToFirstFile(zip) != UNZ_OK) {
+      m_llReachable = 0;
+      return false;
+    }
     at = 0;
   }
   while (at < index) {
     if (unzGoToNextFile(zip) != UNZ_OK) {
       m_llCurrent = UINT64_MAX;
+      m_llReachable = at + 1;
       return false;
     }
     ++at;

@@ -32,6 +32,9 @@ public:
   bool Open(const std::filesystem::path& archive, const std::filesystem::path& root);
   // Number of entries of the open archive (0 when none is open).
   uint64_t Count() const { return m_llCount; }
+  // Entries below this index may still be located; from the first index at which the
+  // directory could not be walked on, no later entry can be reached either.
+  uint64_t Reachable() const { return m_llReachable; }
   // Reads the record of entry index (0 … Count() − 1). False when the entry cannot be
   // located or its name does not fit a record.
   bool ReadEntry(uint64_t index, sysArchiveEntry& entry);
@@ -50,6 +53,7 @@ private:
   void* m_pZip = nullptr;  // the reader's handle (unzFile)
   sysFd m_root;
   uint64_t m_llCount = 0;
+  uint64_t m_llReachable = 0;
   uint64_t m_llCurrent = UINT64_MAX;  // index the reader stands on; UINT64_MAX when unknown
   std::unique_ptr<char[]> m_pBuffer;  // chunk buffer, allocated on first use
 };

@@ -198,3 +198,34 @@ TEST_F(HostileTest, MissingTruncatedOrForeignArchivesExtractNothing) {
     EXPECT_TRUE(fs::is_empty(root));
   }
 }
+
+TEST_F(HostileTest, DirectoryAnnouncingMoreEntriesThanItHoldsStillEnds) {
+  // The end records are rewritten in the 64-bit form, announcing 2^62 entries for a
+  // directory that holds three.
+  const char* announceMore = R"(
+import struct
+data = bytearray(open(path, 'rb').read())
+eocd = data.rfind(b'PK\x05\x06')
+size, offset = struct.unpack_from('<II', data, eocd + 12)
+count = 1 << 62
+del data[eocd:]
+record = len(data)
+data += struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count, size, offset)
+data += struct.pack('<IIQI', 0x07064b50, 0, record, 1)
+data += struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+open(path, 'wb').write(data)
+)";
+  PythonZip(Tmp() / "a.zip", kThreeEntries, announceMore);
+  const fs::path root = Tmp() / "root";
+  fs::create_directories(root);
+
+  sysArchive reader;
+  ASSERT_TRUE(reader.Open(Tmp() / "a.zip", root));
+  EXPECT_EQ(reader.Count(), uint64_t{1} << 62);
+  reader.Close();
+  sysArchive::Extract(Tmp() / "a.zip", root);
+
+  EXPECT_EQ(Listing(root), (std::set<std::string>{"vortex_data", "vortex_data/a.bin",
+                                                  "vortex_data/b.bin", "vortex_data/c.bin"}));
+  EXPECT_EQ(ReadFile(root / "vortex_data/c.bin"), "last entry");
+}
