@@ -106,11 +106,11 @@ bool IsTypeOpcode(uint32_t op) {
 
 bool Reader::Read(const Instruction& in) {
   const uint32_t op = in.opcode();
-  const std::string where = "instruction at word " + std::to_string(in.offset);
+  auto where = [&] { return "instruction at word " + std::to_string(in.offset); };
   switch (op) {
     case OpName: {
       std::string name;
-      if (in.count < 3 || !in.String(2, &name)) return Fail(where + ": malformed OpName");
+      if (in.count < 3 || !in.String(2, &name)) return Fail(where() + ": malformed OpName");
       names_[in.at(1)] = std::move(name);
       return true;
     }
@@ -122,7 +122,7 @@ bool Reader::Read(const Instruction& in) {
     case OpEntryPoint: {
       if (haveEntry_) return true;  // the first entry point is the module's
       size_t next = 0;
-      if (in.count < 4 || !in.String(3, &entryName_, &next)) return Fail(where + ": malformed OpEntryPoint");
+      if (in.count < 4 || !in.String(3, &entryName_, &next)) return Fail(where() + ": malformed OpEntryPoint");
       haveEntry_ = true;
       model_ = in.at(1);
       entryId_ = in.at(2);
@@ -140,14 +140,14 @@ bool Reader::Read(const Instruction& in) {
     case OpMemberDecorate:
       return ReadMemberDecoration(in);
     case OpConstant: {
-      if (in.count < 4) return Fail(where + ": malformed OpConstant");
+      if (in.count < 4) return Fail(where() + ": malformed OpConstant");
       const Type* t = FindType(in.at(1));
       if (t && t->opcode == OpTypeInt && !t->operands.empty() && t->operands[0] == 32)
         constants_[in.at(2)] = in.at(3);
       return true;
     }
     case OpVariable:
-      if (in.count < 4) return Fail(where + ": malformed OpVariable");
+      if (in.count < 4) return Fail(where() + ": malformed OpVariable");
       variableIndex_.emplace(in.at(2), variables_.size());
       variables_.push_back({in.at(2), in.at(1), in.at(3)});
       return true;
@@ -410,6 +410,10 @@ bool Reader::ReflectResource(const Variable& v, Binding* out) {
   }
 
   if (t->opcode != OpTypeStruct) return Fail("resource " + name + " is not a block");
+  if (out->name.empty()) {  // a cbuffer's variable is anonymous; its block type has the name
+    auto tn = names_.find(typeId);
+    if (tn != names_.end()) out->name = tn->second;
+  }
   const auto sit = decorations_.find(typeId);
   const bool block = sit != decorations_.end() && sit->second.block;
   const bool bufferBlock = sit != decorations_.end() && sit->second.bufferBlock;

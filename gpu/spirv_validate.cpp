@@ -97,18 +97,19 @@ bool Validate(const void* code, size_t size, std::string* why) {
     const uint32_t first = WordAt(bytes, i);
     const size_t count = first >> 16;
     const uint32_t opcode = first & 0xFFFF;
-    const std::string where = "SPIR-V: instruction at word " + std::to_string(i) + " (opcode " +
-                              std::to_string(opcode) + ")";
-    if (count == 0) return Fail(why, where + " has a word count of 0");
+    auto where = [&] {
+      return "SPIR-V: instruction at word " + std::to_string(i) + " (opcode " + std::to_string(opcode) + ")";
+    };
+    if (count == 0) return Fail(why, where() + " has a word count of 0");
     if (count > n - i)
-      return Fail(why, where + " runs past the end (" + std::to_string(count) + " words, " +
+      return Fail(why, where() + " runs past the end (" + std::to_string(count) + " words, " +
                            std::to_string(n - i) + " left)");
     if (opcode == OpEntryPoint) {
       entry.resize(count);
       std::memcpy(entry.data(), bytes + i * 4, count * 4);
       std::string name;
       if (count < 4 || !Instruction{entry.data(), count, i}.String(3, &name))
-        return Fail(why, where + ": OpEntryPoint without a terminated name");
+        return Fail(why, where() + ": OpEntryPoint without a terminated name");
       ++entryPoints;
     }
     i += count;

@@ -1,0 +1,232 @@
+// Reflection of modules built by the project's shader build: the binding numbers prove
+// the build's register mapping, the inputs prove that semantics survive the build.
+#include <gtest/gtest.h>
+
+#include "tests/spirv/spirv_fixture.h"
+
+namespace {
+
+using gpu::spirv::BaseType;
+using gpu::spirv::Binding;
+using gpu::spirv::BindingKind;
+using gpu::spirv::ImageDim;
+using gpu::spirv::Module;
+using gpu::spirv::Stage;
+using gpu::spirv::VertexInput;
+using spirv_test::FixtureWords;
+
+Module Load(const std::string& name) {
+  const std::vector<uint32_t> words = FixtureWords(name);
+  std::string error;
+  auto m = spirv_test::ReflectWords(words, &error);
+  EXPECT_TRUE(m) << name << ": " << error;
+  return m ? *m : Module{};
+}
+
+struct ExpectedInput {
+  uint32_t location;
+  const char* semantic;
+  uint32_t index;
+  uint32_t components;
+  BaseType type;
+};
+
+void ExpectInputs(const Module& m, const std::vector<ExpectedInput>& expected) {
+  ASSERT_EQ(m.inputs.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const VertexInput& in = m.inputs[i];
+    SCOPED_TRACE(expected[i].semantic);
+    EXPECT_EQ(in.location, expected[i].location);
+    EXPECT_EQ(in.semantic, expected[i].semantic);
+    EXPECT_EQ(in.semanticIndex, expected[i].index);
+    EXPECT_EQ(in.components, expected[i].components);
+    EXPECT_EQ(in.type, expected[i].type);
+  }
+}
+
+struct ExpectedBinding {
+  uint32_t binding;
+  BindingKind kind;
+  ImageDim dim;
+  uint32_t blockSize;
+  uint32_t elementStride;
+};
+
+void ExpectBindings(const Module& m, const std::vector<ExpectedBinding>& expected) {
+  ASSERT_EQ(m.bindings.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Binding& b = m.bindings[i];
+    SCOPED_TRACE("binding " + std::to_string(expected[i].binding) + " '" + b.name + "'");
+    EXPECT_EQ(b.set, 0u);
+    EXPECT_EQ(b.binding, expected[i].binding);
+    EXPECT_EQ(b.kind, expected[i].kind);
+    EXPECT_EQ(b.dim, expected[i].dim);
+    EXPECT_EQ(b.count, 1u);
+    EXPECT_EQ(b.blockSize, expected[i].blockSize);
+    EXPECT_EQ(b.elementStride, expected[i].elementStride);
+  }
+}
+
+constexpr auto F = BaseType::Float;
+constexpr auto kNone = ImageDim::None;
+
+TEST(SpirvReflect, QuadVertexInputsAndMatrices) {
+  const Module m = Load("quad2d_VS");
+  EXPECT_EQ(m.stage, Stage::Vertex);
+  EXPECT_EQ(m.entryPoint, "main");
+  ExpectInputs(m, {{0, "POSITION", 0, 3, F}, {1, "COLOR", 0, 4, F}, {2, "TEXCOORD", 0, 2, F}});
+  ExpectBindings(m, {{0, BindingKind::UniformBuffer, kNone, 384, 0}});
+  EXPECT_EQ(m.bindings[0].name, "Matrices");
+}
+
+TEST(SpirvReflect, SceneVertexInputsIncludeAnUnsignedIndex) {
+  const Module m = Load("scene_VS");
+  ExpectInputs(m, {{0, "POSITION", 0, 3, F},
+                   {1, "NORMAL", 0, 3, F},
+                   {2, "COLOR", 0, 4, F},
+                   {3, "TEXCOORD", 0, 2, F},
+                   {4, "TANGENT", 0, 3, F},
+                   {5, "BINORMAL", 0, 3, F},
+                   {6, "INDEX", 0, 1, BaseType::Uint}});
+  ExpectBindings(m, {{0, BindingKind::UniformBuffer, kNone, 512, 0},
+                     {1, BindingKind::UniformBuffer, kNone, 16, 0},
+                     {2, BindingKind::UniformBuffer, kNone, 32, 0}});
+}
+
+TEST(SpirvReflect, PixelRegistersLandInThePixelRange) {
+  const Module m = Load("material_PS");
+  EXPECT_EQ(m.stage, Stage::Pixel);
+  EXPECT_TRUE(m.inputs.empty());  // only vertex shaders list inputs
+  const auto tex = BindingKind::SampledImage;
+  const auto d2 = ImageDim::Dim2D;
+  ExpectBindings(m, {{128, BindingKind::UniformBuffer, kNone, 80, 0},
+                     {129, BindingKind::UniformBuffer, kNone, 992, 0},
+                     {144, tex, d2, 0, 0},
+                     {145, tex, d2, 0, 0},
+                     {146, tex, d2, 0, 0},
+                     {147, tex, d2, 0, 0},
+                     {148, tex, d2, 0, 0},
+                     {149, tex, d2, 0, 0},
+                     {150, tex, ImageDim::Cube, 0, 0},
+                     {160, BindingKind::Sampler, kNone, 0, 0},
+                     {161, BindingKind::Sampler, kNone, 0, 0}});
+}
+
+TEST(SpirvReflect, EveryRegisterClassGetsItsOwnShift) {
+  // b2, t3 texture, t4 StructuredBuffer, t5 cube, s1, u1 RWStructuredBuffer, u2 RWTexture2D.
+  const Module m = Load("registers_CS");
+  EXPECT_EQ(m.stage, Stage::Compute);
+  ExpectBindings(m, {{194, BindingKind::UniformBuffer, kNone, 16, 0},
+                     {211, BindingKind::SampledImage, ImageDim::Dim2D, 0, 0},
+                     {212, BindingKind::StorageBufferReadOnly, kNone, 0, 16},
+                     {213, BindingKind::SampledImage, ImageDim::Cube, 0, 0},
+                     {225, BindingKind::Sampler, kNone, 0, 0},
+                     {241, BindingKind::StorageBufferReadWrite, kNone, 0, 4},
+                     {242, BindingKind::StorageImage, ImageDim::Dim2D, 0, 0}});
+  EXPECT_EQ(m.localSize[0], 8u);
+  EXPECT_EQ(m.localSize[1], 4u);
+  EXPECT_EQ(m.localSize[2], 2u);
+}
+
+TEST(SpirvReflect, ParticleBufferIsFiftyTwoBytesOnBothSides) {
+  const Module cs = Load("particles_CS");
+  // The three-float cbuffer reports the bytes it spans, not a 16-byte multiple.
+  ExpectBindings(cs, {{192, BindingKind::UniformBuffer, kNone, 16, 0},
+                      {193, BindingKind::UniformBuffer, kNone, 12, 0},
+                      {240, BindingKind::StorageBufferReadWrite, kNone, 0, 52}});
+  EXPECT_EQ(cs.localSize[0], 1024u);
+  EXPECT_EQ(cs.localSize[1], 1u);
+
+  const Module vs = Load("particles_VS");
+  EXPECT_TRUE(vs.inputs.empty());  // SV_VertexID is a built-in, not a vertex-buffer input
+  ExpectBindings(vs, {{0, BindingKind::UniformBuffer, kNone, 384, 0},
+                      {1, BindingKind::UniformBuffer, kNone, 272, 0},
+                      {16, BindingKind::StorageBufferReadOnly, kNone, 0, 52}});
+}
+
+TEST(SpirvReflect, GeometryStage) {
+  const Module m = Load("billboard_GS");
+  EXPECT_EQ(m.stage, Stage::Geometry);
+  EXPECT_TRUE(m.inputs.empty());
+  ExpectBindings(m, {{64, BindingKind::UniformBuffer, kNone, 384, 0},
+                     {65, BindingKind::UniformBuffer, kNone, 16, 0}});
+}
+
+// The .cso files the build writes need no extension, keep no reflection-only
+// decorations, carry the marker and fit the binding model.
+TEST(SpirvReflect, BuiltModulesArePlainAndFitTheBindingModel) {
+  for (const char* name : spirv_test::kFixtures) {
+    SCOPED_TRACE(name);
+    const std::vector<uint32_t> words = FixtureWords(name);
+    bool extension = false, reflectionOnly = false, marker = false;
+    gpu::spirv::ForEachInstruction(words, [&](const gpu::spirv::Instruction& in) {
+      std::string text;
+      if (in.opcode() == gpu::spirv::OpExtension) extension = true;
+      if (in.opcode() == gpu::spirv::OpDecorateString || in.opcode() == gpu::spirv::OpMemberDecorateString ||
+          in.opcode() == gpu::spirv::OpDecorateId)
+        reflectionOnly = true;
+      if (in.opcode() == gpu::spirv::OpModuleProcessed && in.String(1, &text) && text == gpu::spirv::kSemanticsMarker)
+        marker = true;
+    });
+    EXPECT_FALSE(extension);
+    EXPECT_FALSE(reflectionOnly);
+    EXPECT_TRUE(marker);
+    std::string why;
+    const Module m = Load(name);
+    EXPECT_TRUE(gpu::spirv::CheckBindingModel(m, &why)) << why;
+  }
+}
+
+// Where a semantic comes from: the name in a marked module, else a UserSemantic
+// decoration; an unmarked module's debug names are not taken for semantics.
+TEST(SpirvReflect, SemanticSources) {
+  const std::vector<uint32_t> built = FixtureWords("quad2d_VS");
+  const size_t markerAt = spirv_test::FindInstruction(built, [](const gpu::spirv::Instruction& in) {
+    return in.opcode() == gpu::spirv::OpModuleProcessed;
+  });
+  ASSERT_NE(markerAt, 0u);
+  std::vector<uint32_t> unmarked = built;
+  constexpr uint32_t kOpSourceExtension = 4;  // same operand shape, no meaning here
+  unmarked[markerAt] = (unmarked[markerAt] & 0xFFFF0000u) | kOpSourceExtension;
+
+  std::string error;
+  auto m = spirv_test::ReflectWords(unmarked, &error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_EQ(m->inputs.size(), 3u);
+  for (const VertexInput& in : m->inputs) EXPECT_EQ(in.semantic, "");
+
+  // A decoration as glslang writes it: OpDecorateString %var UserSemantic "texcoord5".
+  const size_t locationAt = spirv_test::FindInstruction(unmarked, [](const gpu::spirv::Instruction& in) {
+    return in.opcode() == gpu::spirv::OpDecorate && in.at(2) == gpu::spirv::DecorationLocation && in.at(3) == 2;
+  });
+  ASSERT_NE(locationAt, 0u);
+  std::vector<uint32_t> decorated = unmarked;
+  std::vector<uint32_t> operands = {unmarked[locationAt + 1], gpu::spirv::DecorationUserSemantic};
+  gpu::spirv::AppendString(&operands, "texcoord5");
+  decorated.push_back(static_cast<uint32_t>((operands.size() + 1) << 16) | gpu::spirv::OpDecorateString);
+  decorated.insert(decorated.end(), operands.begin(), operands.end());
+  m = spirv_test::ReflectWords(decorated, &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(m->inputs[2].semantic, "TEXCOORD");
+  EXPECT_EQ(m->inputs[2].semanticIndex, 5u);
+}
+
+TEST(SpirvReflect, SplitSemantic) {
+  struct Case {
+    const char* text;
+    const char* name;
+    uint32_t index;
+  } cases[] = {
+      {"TEXCOORD", "TEXCOORD", 0}, {"texcoord1", "TEXCOORD", 1}, {"SV_Target3", "SV_TARGET", 3},
+      {"COLOR12", "COLOR", 12},    {"", "", 0},                  {"T1234567890", "T1234567890", 0},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    uint32_t index = 99;
+    gpu::spirv::SplitSemantic(c.text, &name, &index);
+    EXPECT_EQ(name, c.name) << c.text;
+    EXPECT_EQ(index, c.index) << c.text;
+  }
+}
+
+}  // namespace
