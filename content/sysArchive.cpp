@@ -60,6 +60,8 @@ void sysArchive::Extract(const std::filesystem::path& archive, const std::filesy
 
 bool sysArchive::Open(const std::filesystem::path& archive, const std::filesystem::path& root) {
   Close();
+  // The root is held open as a folder, not as a path text: a later change of the current
+  // directory, or a link swapped in for one of the root's parents, cannot move it.
   m_root = sysOpenRoot(root.string());
   if (!m_root.Valid()) return false;
   unzFile zip = unzOpen64(archive.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The record of one archive entry that the reader hands to the extraction, and the rules
 // that derive its attributes and times from what the archive stores.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
