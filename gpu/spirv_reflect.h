@@ -1,14 +1,16 @@
 #pragma once
 // A small, bounded SPIR-V reader: checks byte code before any driver sees it and
 // reflects what the device layer needs to build descriptor-set layouts, check input
-// layouts and size dispatches. No Vulkan headers; the enum values are SPIR-V's own.
+// layouts and size dispatches. No Vulkan headers; Stage and ImageDim carry SPIR-V's
+// own numbers.
 //
 // Binding model (fixed by the shader build, cmake/shaders.cmake): every shader uses
 // descriptor set 0, and a D3D register maps to
 //     binding = stage base + class base + register index
 // with stage bases VS 0, GS 64, PS 128, CS 192 and class bases b +0, t +16
 // (textures and StructuredBuffer SRVs), s +32, u +48 (RWStructuredBuffer, RWTexture).
-// Each class holds 16 registers.
+// Each class holds 16 registers. UAV counters (IncrementCounter) have no register and
+// are refused by the build.
 //
 // Semantic names travel inside the .cso as plain SPIR-V: the build compiles with
 // glslang's HLSL functionality extension, then the shader tool (shaders/tool/) sets the
