@@ -1,0 +1,192 @@
+// Scene pixel shader: lights a surface with the scene's light list and its material and
+// writes the four scene targets: colour, linear view depth, glow and screen-space motion.
+//
+// Interface: b0 material (80 bytes), b1 lights (992), t0 diffuse map, t1 normal map,
+// t2 specular map, t3 glow map, t4 detail map (always unbound: reads as zero), t5 opacity
+// map, t6 reflection cube map, s0 wrap sampler, s1 clamp sampler.
+//
+// What the values mean here: block 1 is the base colour (in the vertex), its level the
+// glow strength, its map the diffuse texture blended by the map value (the map integer
+// 1 multiplies instead of blending); block 2 the specular colour, strength and
+// glossiness; block 4 the opacity (1 − value); block 6's value scales the glow map;
+// block 7's value the reflection; block 8's map cuts out texels whose red is below 0.5.
+// Light types: 0 point, 1 directional, 2 spot (cone of angleDegrees); the light's value
+// scales its colour, value2 its specular; the environment value is the density of a fog
+// towards the ambient colour.
+
+cbuffer Material : register(b0)
+{
+    float g_fLevel;
+    uint g_uHasMap;
+    int g_iMapInteger;
+    float g_fMapValue;
+    float4 g_vSpecularColour;
+    uint g_uSpecular;
+    float g_fSpecularLevel;
+    float g_fGlossiness;
+    uint g_uNormalMap;
+    uint g_uOpacity;
+    float g_fOpacity;
+    uint g_uSpecularMap;
+    uint g_uGlowMap;
+    float g_fGlowMapLevel;
+    uint g_uReflection;
+    float g_fReflection;
+    uint g_uOpacityMap;
+};
+
+cbuffer Lights : register(b1)
+{
+    float4 g_vAmbient;
+    float4 g_vEnvironment;  // x: value
+    uint4 g_uLightCount;    // x
+    float4 g_vLitType[8];   // x: lit now, w: type
+    float4 g_vLightPosition[8];
+    float4 g_vLightColour[8];
+    float4 g_vLightValue[8];        // w: value
+    float4 g_vLightDirection[8];
+    float4 g_vLightAttenuation[8];  // xyz: constant, linear, quadratic; w: value2
+    float4 g_vLightAngle[8];        // w: cone angle in degrees
+    uint4 g_uReserved;
+    uint4 g_uFlare;    // x
+    uint4 g_uFresnel;  // x
+};
+
+Texture2D g_tDiffuse : register(t0);
+Texture2D g_tNormal : register(t1);
+Texture2D g_tSpecular : register(t2);
+Texture2D g_tGlow : register(t3);
+Texture2D g_tDetail : register(t4);
+Texture2D g_tOpacity : register(t5);
+TextureCube g_tReflection : register(t6);
+SamplerState g_sWrap : register(s0);
+SamplerState g_sClamp : register(s1);
+
+struct PSInput
+{
+    float4 position : SV_Position;
+    float3 worldPosition : TEXCOORD0;
+    float3 normal : TEXCOORD1;
+    float3 tangent : TEXCOORD2;
+    float3 binormal : TEXCOORD3;
+    float2 texcoord : TEXCOORD4;
+    float4 colour : TEXCOORD5;
+    float viewDepth : TEXCOORD6;
+    float4 currentClip : TEXCOORD7;
+    float4 previousClip : TEXCOORD8;
+    float3 toEye : TEXCOORD9;
+};
+
+struct PSOutput
+{
+    float4 colour : SV_Target0;
+    float4 depth : SV_Target1;
+    float4 glow : SV_Target2;
+    float4 motion : SV_Target3;
+};
+
+float3 SafeNormalize(float3 v)
+{
+    float length2 = dot(v, v);
+    return length2 > 1e-12 ? v * rsqrt(length2) : float3(0.0, 0.0, 1.0);
+}
+
+PSOutput main(PSInput input, bool frontFacing : SV_IsFrontFace)
+{
+    PSOutput output;
+    float2 uv = input.texcoord;
+
+    float3 n = SafeNormalize(input.normal);
+    if (!frontFacing)
+        n = -n;
+    if (g_uNormalMap != 0)
+    {
+        float3 m = g_tNormal.Sample(g_sWrap, uv).xyz * 2.0 - 1.0;
+        float3 t = SafeNormalize(input.tangent);
+        float3 b = SafeNormalize(input.binormal);
+        n = SafeNormalize(t * m.x + b * m.y + n * m.z);
+    }
+    float3 toEye = SafeNormalize(input.toEye);
+
+    float3 diffuseColour = input.colour.rgb;
+    if (g_uHasMap != 0)
+    {
+        float3 texel = g_tDiffuse.Sample(g_sWrap, uv).rgb;
+        diffuseColour = g_iMapInteger == 1 ? diffuseColour * texel : lerp(diffuseColour, texel, saturate(g_fMapValue));
+    }
+    diffuseColour += g_tDetail.Sample(g_sWrap, uv).rgb;
+
+    float3 specularColour = g_uSpecular != 0 ? g_vSpecularColour.rgb * g_fSpecularLevel : float3(0.0, 0.0, 0.0);
+    if (g_uSpecularMap != 0)
+        specularColour *= g_tSpecular.Sample(g_sWrap, uv).rgb;
+    float exponent = max(g_fGlossiness, 1.0);
+
+    float3 diffuse = g_vAmbient.rgb * diffuseColour;
+    float3 specular = float3(0.0, 0.0, 0.0);
+    uint count = min(g_uLightCount.x, 8u);
+    for (uint i = 0; i < count; ++i)
+    {
+        if (g_vLitType[i].x < 0.5)
+            continue;
+        float type = g_vLitType[i].w;
+        float3 toLight;
+        float attenuation = 1.0;
+        if (type > 0.5 && type < 1.5)
+        {
+            toLight = -SafeNormalize(g_vLightDirection[i].xyz);
+        }
+        else
+        {
+            float3 offset = g_vLightPosition[i].xyz - input.worldPosition;
+            float distance = length(offset);
+            toLight = offset / max(distance, 1e-6);
+            float3 a = g_vLightAttenuation[i].xyz;
+            attenuation = 1.0 / max(a.x + a.y * distance + a.z * distance * distance, 1e-6);
+            if (type > 1.5)
+            {
+                float cosine = dot(-toLight, SafeNormalize(g_vLightDirection[i].xyz));
+                float cone = cos(radians(0.5 * g_vLightAngle[i].w));
+                attenuation *= smoothstep(cone, lerp(cone, 1.0, 0.2), cosine);
+            }
+        }
+        float3 radiance = g_vLightColour[i].rgb * g_vLightValue[i].w * attenuation;
+        float lambert = saturate(dot(n, toLight));
+        diffuse += diffuseColour * radiance * lambert;
+        float3 halfway = SafeNormalize(toLight + toEye);
+        float highlight = lambert > 0.0 ? pow(saturate(dot(n, halfway)), exponent) : 0.0;
+        specular += specularColour * radiance * highlight * (1.0 + g_vLightAttenuation[i].w);
+    }
+
+    float3 colour = diffuse + specular;
+    if (g_uReflection != 0)
+    {
+        float3 reflected = g_tReflection.Sample(g_sClamp, reflect(-toEye, n)).rgb;
+        colour = lerp(colour, reflected, saturate(g_fReflection));
+    }
+    float rim = g_uFresnel.x != 0 ? pow(1.0 - saturate(dot(n, toEye)), 3.0) : 0.0;
+    colour += rim * diffuseColour;
+
+    float fog = 1.0 - exp(-max(g_vEnvironment.x, 0.0) * max(input.viewDepth, 0.0) * 0.001);
+    colour = lerp(colour, g_vAmbient.rgb, fog);
+
+    float alpha = g_uOpacity != 0 ? saturate(g_fOpacity) : 1.0;
+    if (g_uOpacityMap != 0)
+        clip(g_tOpacity.Sample(g_sWrap, uv).r - 0.5);
+
+    float3 glow = diffuseColour * g_fLevel + rim * diffuseColour;
+    if (g_uGlowMap != 0)
+        glow += g_tGlow.Sample(g_sWrap, uv).rgb * g_fGlowMapLevel;
+    if (g_uFlare.x != 0)
+        glow += colour;
+
+    float2 current = input.currentClip.xy / input.currentClip.w;
+    float2 previous = input.previousClip.xy / input.previousClip.w;
+    // Texture-space motion (y down), half the clip-space difference.
+    float2 motion = (current - previous) * float2(0.5, -0.5);
+
+    output.colour = float4(colour, alpha);
+    output.depth = float4(input.viewDepth, input.viewDepth, input.viewDepth, 1.0);
+    output.glow = float4(glow * alpha, alpha);
+    output.motion = float4(motion, 0.0, 1.0);
+    return output;
+}
