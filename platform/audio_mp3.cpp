@@ -47,9 +47,11 @@ bool audioDecodeMp3(const std::string& utf8Path, audioPcm& out, std::string& err
     size_t done = 0;
     const int rc = mpg123_read(h.get(), buf.data(), buf.size(), &done);
     const size_t floats = done / sizeof(float);
-    const size_t at = samples.size();
-    samples.resize(at + floats);
-    std::memcpy(samples.data() + at, buf.data(), floats * sizeof(float));
+    if (floats > 0) {
+      const size_t at = samples.size();
+      samples.resize(at + floats);
+      std::memcpy(samples.data() + at, buf.data(), floats * sizeof(float));
+    }
     if (samples.size() > kMaxFrames * kAudioChannels) {
       error = "\"" + utf8Path + "\" is longer than the decoder accepts";
       return false;

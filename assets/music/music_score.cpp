@@ -122,7 +122,7 @@ void intro(Score& s) {
   for (int b = 8; b < 32; ++b) {
     for (int k = 0; k < 2; ++k) {
       const int chord = b / 8;
-      const float vel = 0.45f + 0.45f * static_cast<float>(b - 8) / 24.0f;
+      const float vel = 0.7f + 0.5f * static_cast<float>(b - 8) / 24.0f;
       s.arp.push_back({beat(b) + k * 2 * kSixteenth, 0.16,
                        arpPitch(kTheme.chords[chord], (b * 2 + k) % 16), vel});
     }
