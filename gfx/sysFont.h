@@ -4,6 +4,7 @@
 // while shaders load. Drawing saves and restores the context's whole state, so the
 // indices recorded by the render state manager stay true.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gpu/gpu.h"
@@ -23,13 +24,19 @@ public:
   // True when text can be drawn.
   bool IsReady() const;
 
-  // Draws text (lines separated by "\n") in m_colorText from the top-left corner of the
-  // bound target and viewport, alpha-blended; the context state is left as found.
+  // Draws text (lines separated by "\n") in m_colorText, alpha-blended over the bound
+  // target, with its top-left corner at the top-left pixel of the screen viewport
+  // (g_pD3D11's; without it, of a viewport the size of the text). The context's state is
+  // left exactly as found.
   void DrawText(const std::wstring& strText);
 
   // The status-text screen: clears the back buffer and the shared depth, binds the
   // screen, draws the text and presents (uses g_pD3D11).
   void ShowStatusText(const std::wstring& strText);
+
+  // Called with the text of every status-text screen before it is drawn (optional; lets
+  // the loader's progress be followed without reading pixels).
+  std::function<void(const std::wstring&)> m_onStatusText;
 
   gpu::Device* m_pDevice;
   gpu::DeviceContext* m_pContext;
@@ -45,8 +52,6 @@ private:
   sysTextRaster* m_pRaster = nullptr;
   gpu::VertexShader* m_pVS = nullptr;
   gpu::PixelShader* m_pPS = nullptr;
-  gpu::InputLayout* m_pLayout = nullptr;
-  gpu::Buffer* m_pVertexBuffer = nullptr;
   gpu::Buffer* m_pConstants = nullptr;
   gpu::SamplerState* m_pSampler = nullptr;
   gpu::BlendState* m_pBlend = nullptr;

@@ -38,6 +38,7 @@ protected:
   const wchar_t* m_szVS;
   const wchar_t* m_szPS;
   uint32_t m_iParamSize;
+  uint32_t m_iParamSize1 = 0;  // parameter buffer 1, when the wrapper has one
 };
 
 // Full-screen wrappers with one texture (PS t0).
@@ -138,7 +139,8 @@ public:
   static constexpr uint32_t kPointCount = 4096;
   ShaderDesignlines();
   ~ShaderDesignlines() override;
-  // Allocates and zeroes the point table, then loads as the family does.
+  // Allocates and zeroes the point table, then loads as the family does (with the 65536
+  // byte buffer 1).
   ShaderBase* Initialize();
   // Copies a whole table of kPointCount float4 entries.
   void SetPoints(const D3DXVECTOR4* pTable);

@@ -1,0 +1,45 @@
+// Surface particles: a small camera-facing quad per particle, a little larger near the
+// camera.
+#include "matrices.hlsli"
+
+cbuffer cbCamera : register(b1)
+{
+    float3 g_vCamera;   // camera position
+    float g_fTime;      // demo time in ms (written by the program)
+};
+
+struct GS_INPUT
+{
+    float4 position : POSITION;
+    float4 color : COLOR0;
+};
+
+struct PS_INPUT
+{
+    float4 position : SV_POSITION;
+    float4 color : COLOR0;
+    float2 texcoord : TEXCOORD0;
+};
+
+[maxvertexcount(4)]
+void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
+{
+    float3 center = input[0].position.xyz;
+    float distance = length(center - g_vCamera);
+    float size = clamp(400.0f / max(distance, 1.0f), 0.5f, 4.0f);
+    float3 right = float3(g_mView[0][0], g_mView[1][0], g_mView[2][0]) * size;
+    float3 up = float3(g_mView[0][1], g_mView[1][1], g_mView[2][1]) * size;
+    float4x4 viewProjection = mul(g_mView, g_mProjection);
+    const float2 corners[4] = { float2(-1.0f, 1.0f), float2(1.0f, 1.0f), float2(-1.0f, -1.0f), float2(1.0f, -1.0f) };
+    [unroll]
+    for (int i = 0; i < 4; ++i)
+    {
+        PS_INPUT output;
+        float3 position = center + right * corners[i].x + up * corners[i].y;
+        output.position = mul(float4(position, 1.0f), viewProjection);
+        output.color = input[0].color;
+        output.texcoord = float2(corners[i].x * 0.5f + 0.5f, 0.5f - corners[i].y * 0.5f);
+        stream.Append(output);
+    }
+    stream.RestartStrip();
+}
