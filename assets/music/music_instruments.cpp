@@ -77,7 +77,7 @@ void addKick(Stereo& out, const Hit& hit, float gain) {
 
 void addSnare(Stereo& out, const Hit& hit, float gain) {
   const size_t start = toFrame(hit.t);
-  const size_t end = endFrame(out, start, 0.35);
+  const size_t end = endFrame(out, start, 0.6);
   Noise noise(seedFor(hit.t, 2));
   Svf band, high;
   band.set(2800.0f, 0.6f);
@@ -99,7 +99,7 @@ void addSnare(Stereo& out, const Hit& hit, float gain) {
 
 void addClap(Stereo& out, const Hit& hit, float gain) {
   const size_t start = toFrame(hit.t);
-  const size_t end = endFrame(out, start, 0.3);
+  const size_t end = endFrame(out, start, 0.6);
   Noise noise(seedFor(hit.t, 3));
   Svf band;
   band.set(1200.0f, 1.4f);
@@ -229,7 +229,7 @@ void addPad(Stereo& out, const Chord& chord, float gain) {
   const size_t start = toFrame(chord.t);
   const size_t end = endFrame(out, start, chord.len + 2.5);
   constexpr float kDetune[3] = {-0.11f, 0.0f, 0.11f};  // semitones
-  constexpr float kPan[3] = {0.12f, 0.5f, 0.88f};
+  constexpr float kPan[3] = {0.2f, 0.5f, 0.8f};
   Noise phases(seedFor(chord.t, 11));
   for (size_t p = 0; p < chord.pitches.size(); ++p) {
     for (int v = 0; v < 3; ++v) {

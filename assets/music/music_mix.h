@@ -6,8 +6,11 @@
 
 namespace music {
 
-// Master ceiling: -1 dBFS, with a hair of margin for the encoder's rounding.
-constexpr float kCeiling = 0.8913f * 0.995f;
+// The file must not peak above -1 dBFS once decoded. MP3 coding overshoots the peaks of
+// its input by about 0.3 dB on this material (measured), so the master is limited half
+// a decibel lower: -1.5 dBFS.
+constexpr float kFileCeiling = 0.8913f;  // -1 dBFS
+constexpr float kCeiling = 0.8414f;      // -1.5 dBFS
 
 // What the mix measured on the way out.
 struct MixStats {

@@ -2,6 +2,7 @@
 // decode back to the same samples and the same length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +86,11 @@ TEST(moontideMp3, ConstantBitRateFramesThatDecodeToTheSameSamples) {
     b2 += b * b;
   }
   EXPECT_GT(dot / std::sqrt(a2 * b2), 0.98);
+  // The limiter's margin covers the codec's overshoot: decoded, it is still -1 dBFS.
+  float peak = 0.0f;
+  for (float v : pcm.samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.7f);
+  EXPECT_LE(peak, music::kFileCeiling);
 }
 
 TEST(moontideMp3, FailedWriteLeavesNothingBehind) {

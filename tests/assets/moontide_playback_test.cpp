@@ -59,6 +59,19 @@ TEST_F(moontidePlayback, PlayingTheStreamRaisesThePeak) {
   EXPECT_EQ(sound.m_hStream, 0u);
 }
 
+TEST_F(moontidePlayback, WithoutADeviceTheFileIsIgnoredAndThePeakStaysZero) {
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "vortex_no_such_driver", SDL_HINT_OVERRIDE);
+  sysSound sound;
+  EXPECT_TRUE(sound.Create());
+  EXPECT_EQ(sound.m_hStream, 0u);
+  sound.Play();
+  for (int frame = 0; frame < 10; ++frame) {
+    SDL_Delay(10);
+    sound.Update();
+    EXPECT_EQ(sound.m_fPeak, 0.0f);
+  }
+}
+
 TEST_F(moontidePlayback, FeedingDecodedWindowsFollowsTheKicks) {
   audioPcm pcm;
   std::string error;
