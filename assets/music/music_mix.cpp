@@ -10,11 +10,12 @@ namespace music {
 namespace {
 
 // Filter automation of the buses, in Hz over the piece: shut in the intro, opening
-// through the build, widest in the peak, closing again in the outro.
+// through the build, widest in the peak, closing again in the outro. The pads step back
+// in level as the drums arrive.
 const Curve kPadCutoff = {{0.0, 600.0f},   {12.8, 1200.0f},  {19.2, 1300.0f}, {25.6, 2600.0f},
                           {38.4, 2000.0f}, {51.2, 3200.0f}, {64.0, 1100.0f}, {70.8, 1800.0f},
                           {84.0, 500.0f}};
-const Curve kPadLevel = {{0.0, 1.8f},  {12.8, 1.8f},  {25.6, 0.8f}, {38.4, 0.95f},
+const Curve kPadLevel = {{0.0, 1.8f},  {12.8, 1.8f},  {19.2, 1.5f}, {25.6, 0.8f}, {38.4, 0.95f},
                          {64.0, 1.0f}, {70.8, 0.9f}};
 const Curve kBassCutoff = {{12.8, 160.0f}, {25.6, 700.0f}, {38.4, 600.0f},
                            {51.2, 850.0f}, {64.0, 500.0f}, {77.2, 400.0f}};
