@@ -74,6 +74,9 @@ public:
 protected:
   explicit View(Resource* resource);
   ~View() override;
+  // Drops the reference to the resource early (a backend that must release it before
+  // its own teardown ends); the destructor then has nothing left to release.
+  void DropResource();
   Resource* m_resource;
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+// Shared helpers of the Vulkan backend. Only files of gpu/vulkan/ include this.
+#include <vulkan/vulkan.h>
+
+#include "core/sysResult.h"
+#include "gpu/formats.h"
+
+namespace gpu::vk {
+
+// Result codes at the API boundary: lost device and memory exhaustion keep their meaning.
+HRESULT ToHResult(VkResult result);
+
+// The Vulkan format of an API format; depth maps to the device's chosen depth format.
+VkFormat ToVkFormat(FORMAT format, VkFormat depthFormat);
+
+// Aspect bits of a Vulkan format (colour, depth, depth + stencil).
+VkImageAspectFlags AspectOf(VkFormat format);
+
+// Whether a format carries a stencil aspect.
+bool HasStencil(VkFormat format);
+
+}  // namespace gpu::vk

@@ -1,0 +1,457 @@
+// The context's frames and its set calls: each compares, swaps references and marks
+// dirty bits; nothing here records Vulkan commands except frame begin and submit.
+#include <algorithm>
+#include <cstring>
+
+#include "gpu/vulkan/vk_context.h"
+
+namespace gpu::vk {
+
+namespace {
+// Points `slot` at `value`, moving one reference; true when it changed.
+template <class T>
+bool Rebind(T*& slot, T* value) {
+  if (slot == value) return false;
+  if (value) value->AddRef();
+  T* old = slot;
+  slot = value;
+  if (old) old->Release();
+  return true;
+}
+
+}  // namespace
+
+ContextImpl::ContextImpl(DeviceImpl* device) : m_device(device) {}
+
+ContextImpl::~ContextImpl() {
+  VkDevice dev = m_device->vkDevice();
+  for (Frame& f : m_frames) {
+    if (f.fence) vkDestroyFence(dev, f.fence, nullptr);
+    if (f.pool) vkDestroyCommandPool(dev, f.pool, nullptr);
+    f.ring.Destroy();
+  }
+}
+
+HRESULT ContextImpl::Init() {
+  VkDevice dev = m_device->vkDevice();
+  m_pushDescriptors =
+      reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(vkGetDeviceProcAddr(dev, "vkCmdPushDescriptorSetKHR"));
+  if (!m_pushDescriptors) return DXGI_ERROR_UNSUPPORTED;
+  const VkDeviceSize align = std::max<VkDeviceSize>(
+      {m_device->caps().uniformAlign, m_device->caps().storageAlign, static_cast<VkDeviceSize>(16)});
+  for (Frame& f : m_frames) {
+    VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    pci.queueFamilyIndex = m_device->queueFamily();
+    HRESULT hr = m_device->Check(vkCreateCommandPool(dev, &pci, nullptr, &f.pool));
+    if (FAILED(hr)) return hr;
+    VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    ai.commandPool = f.pool;
+    ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    ai.commandBufferCount = 1;
+    if (FAILED(hr = m_device->Check(vkAllocateCommandBuffers(dev, &ai, &f.cmd)))) return hr;
+    VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    if (FAILED(hr = m_device->Check(vkCreateFence(dev, &fci, nullptr, &f.fence)))) return hr;
+    f.ring.Init(m_device, align);
+  }
+  return BeginFrame();
+}
+
+void ContextImpl::Shutdown() {
+  if (m_recording) Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+  WaitAll();
+  vkDeviceWaitIdle(m_device->vkDevice());
+  AssignState(BoundState{});
+  m_trace = nullptr;
+}
+
+// ---- frames ----
+
+HRESULT ContextImpl::BeginFrame() {
+  Frame& f = m_frames[m_frameIndex];
+  VkDevice dev = m_device->vkDevice();
+  if (f.serial != 0) {
+    HRESULT hr = m_device->Check(vkWaitForFences(dev, 1, &f.fence, VK_TRUE, UINT64_MAX));
+    vkResetFences(dev, 1, &f.fence);
+    m_completed = std::max(m_completed, f.serial);
+    f.serial = 0;
+    if (FAILED(hr)) return hr;
+  }
+  m_device->CollectGarbage(m_completed);
+  f.ring.Reset();
+  vkResetCommandPool(dev, f.pool, 0);
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  HRESULT hr = m_device->Check(vkBeginCommandBuffer(f.cmd, &bi));
+  m_recording = SUCCEEDED(hr);
+  // A new command buffer starts with nothing bound.
+  m_boundPipeline = VK_NULL_HANDLE;
+  m_boundCompute = VK_NULL_HANDLE;
+  m_pushedLayout = nullptr;
+  m_rendering = false;
+  m_dirty |= kDirtyDescriptors | kDirtyComputeDescriptors | kDirtyVertexBuffers | kDirtyIndexBuffer |
+             kDirtyViewport | kDirtyStencilRef | kDirtyBlendFactor;
+  return hr;
+}
+
+HRESULT ContextImpl::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal) {
+  if (!m_recording) return m_device->lost() ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
+  EndRendering();
+  Frame& f = m_frames[m_frameIndex];
+  m_recording = false;
+  HRESULT hr = m_device->Check(vkEndCommandBuffer(f.cmd));
+  if (SUCCEEDED(hr)) {
+    VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
+    cbi.commandBuffer = f.cmd;
+    VkSemaphoreSubmitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    wi.semaphore = wait;
+    wi.stageMask = waitStage;
+    VkSemaphoreSubmitInfo si2{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    si2.semaphore = signal;
+    si2.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+    si.waitSemaphoreInfoCount = wait ? 1 : 0;
+    si.pWaitSemaphoreInfos = &wi;
+    si.signalSemaphoreInfoCount = signal ? 1 : 0;
+    si.pSignalSemaphoreInfos = &si2;
+    si.commandBufferInfoCount = 1;
+    si.pCommandBufferInfos = &cbi;
+    hr = m_device->Check(vkQueueSubmit2(m_device->queue(), 1, &si, f.fence));
+    if (SUCCEEDED(hr)) f.serial = m_serial;
+  }
+  ++m_serial;
+  m_frameIndex = (m_frameIndex + 1) % kFramesInFlight;
+  const HRESULT next = BeginFrame();
+  return FAILED(hr) ? hr : next;
+}
+
+HRESULT ContextImpl::SubmitAndWait() {
+  HRESULT hr = Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+  WaitAll();
+  return FAILED(hr) ? hr : m_device->GetDeviceRemovedReason();
+}
+
+void ContextImpl::WaitAll() {
+  VkDevice dev = m_device->vkDevice();
+  for (Frame& f : m_frames) {
+    if (f.serial == 0) continue;
+    m_device->Check(vkWaitForFences(dev, 1, &f.fence, VK_TRUE, UINT64_MAX));
+    vkResetFences(dev, 1, &f.fence);
+    m_completed = std::max(m_completed, f.serial);
+    f.serial = 0;
+  }
+  m_device->CollectGarbage(m_completed);
+}
+
+void ContextImpl::Flush() {
+  if (m_device->lost()) return;
+  Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+}
+
+// ---- tracing ----
+
+TraceEntry* ContextImpl::AppendTrace(Call call) {
+  m_trace->entries.emplace_back();
+  TraceEntry* e = &m_trace->entries.back();
+  e->call = call;
+  return e;
+}
+
+// ---- input assembly ----
+
+void ContextImpl::IASetInputLayout(InputLayout* layout) {
+  ++m_counters.IASetInputLayout;
+  if (TraceEntry* e = Trace(Call::IASetInputLayout)) {
+    e->count = 1;
+    e->objects[0] = IdOf(layout);
+  }
+  if (Rebind(m_state.layout, Impl<InputLayoutImpl>(layout))) m_dirty |= kDirtyPipeline | kDirtyVertexBuffers;
+}
+
+void ContextImpl::IASetVertexBuffers(uint32_t start, uint32_t num, Buffer* const* buffers, const uint32_t* strides,
+                                     const uint32_t* offsets) {
+  TraceEntry* e = Trace(Call::IASetVertexBuffers);
+  if (e) e->slot = start;
+  for (uint32_t i = 0; i < num && start + i < kVertexBufferSlots; ++i) {
+    const uint32_t slot = start + i;
+    BufferImpl* b = buffers ? Impl<BufferImpl>(buffers[i]) : nullptr;
+    const uint32_t stride = strides ? strides[i] : 0;
+    const uint32_t offset = offsets ? offsets[i] : 0;
+    if (e && i < TraceEntry::kMaxObjects) {
+      e->objects[i] = IdOf(b);
+      e->count = i + 1;
+    }
+    bool changed = Rebind(m_state.vertexBuffers[slot], b);
+    changed |= m_state.strides[slot] != stride || m_state.offsets[slot] != offset;
+    m_state.strides[slot] = stride;
+    m_state.offsets[slot] = offset;
+    if (changed) m_dirty |= kDirtyVertexBuffers;
+  }
+}
+
+void ContextImpl::IASetIndexBuffer(Buffer* buffer, FORMAT format, uint32_t offset) {
+  if (TraceEntry* e = Trace(Call::IASetIndexBuffer)) {
+    e->count = 1;
+    e->objects[0] = IdOf(buffer);
+    e->args[0] = format;
+    e->args[1] = offset;
+  }
+  if (format != FORMAT_R16_UINT) format = FORMAT_R32_UINT;
+  bool changed = Rebind(m_state.indexBuffer, Impl<BufferImpl>(buffer));
+  changed |= m_state.indexFormat != format || m_state.indexOffset != offset;
+  m_state.indexFormat = format;
+  m_state.indexOffset = offset;
+  if (changed) m_dirty |= kDirtyIndexBuffer;
+}
+
+void ContextImpl::IASetPrimitiveTopology(PRIMITIVE_TOPOLOGY topology) {
+  if (TraceEntry* e = Trace(Call::IASetPrimitiveTopology)) e->args[0] = topology;
+  if (m_state.topology != topology) {
+    m_state.topology = topology;
+    m_dirty |= kDirtyPipeline;
+  }
+}
+
+// ---- shaders and slots ----
+
+void ContextImpl::VSSetShader(VertexShader* shader) {
+  ++m_counters.VSSetShader;
+  if (TraceEntry* e = Trace(Call::VSSetShader)) {
+    e->count = 1;
+    e->objects[0] = IdOf(shader);
+  }
+  if (Rebind(m_state.vs, Impl<VSImpl>(shader))) m_dirty |= kDirtyPipeline | kDirtyDescriptors | kDirtyVertexBuffers;
+}
+
+void ContextImpl::GSSetShader(GeometryShader* shader) {
+  ++m_counters.GSSetShader;
+  if (TraceEntry* e = Trace(Call::GSSetShader)) {
+    e->count = 1;
+    e->objects[0] = IdOf(shader);
+  }
+  if (Rebind(m_state.gs, Impl<GSImpl>(shader))) m_dirty |= kDirtyPipeline | kDirtyDescriptors;
+}
+
+void ContextImpl::PSSetShader(PixelShader* shader) {
+  ++m_counters.PSSetShader;
+  if (TraceEntry* e = Trace(Call::PSSetShader)) {
+    e->count = 1;
+    e->objects[0] = IdOf(shader);
+  }
+  if (Rebind(m_state.ps, Impl<PSImpl>(shader))) m_dirty |= kDirtyPipeline | kDirtyDescriptors;
+}
+
+void ContextImpl::CSSetShader(ComputeShader* shader) {
+  ++m_counters.CSSetShader;
+  if (TraceEntry* e = Trace(Call::CSSetShader)) {
+    e->count = 1;
+    e->objects[0] = IdOf(shader);
+  }
+  if (Rebind(m_state.cs, Impl<CSImpl>(shader))) m_dirty |= kDirtyComputeDescriptors;
+}
+
+void ContextImpl::SetCBs(uint32_t stage, uint32_t start, uint32_t num, Buffer* const* buffers, Call call) {
+  TraceEntry* e = Trace(call);
+  if (e) e->slot = start;
+  const uint32_t dirty = stage == SHADER_STAGE_COMPUTE ? kDirtyComputeDescriptors : kDirtyDescriptors;
+  for (uint32_t i = 0; i < num && start + i < kConstantBufferSlots; ++i) {
+    BufferImpl* b = buffers ? Impl<BufferImpl>(buffers[i]) : nullptr;
+    if (e && i < TraceEntry::kMaxObjects) {
+      e->objects[i] = IdOf(b);
+      e->count = i + 1;
+    }
+    if (Rebind(m_state.stages[stage].constantBuffers[start + i], b)) m_dirty |= dirty;
+  }
+}
+
+void ContextImpl::SetSRVs(uint32_t stage, uint32_t start, uint32_t num, ShaderResourceView* const* views, Call call) {
+  TraceEntry* e = Trace(call);
+  if (e) e->slot = start;
+  const uint32_t dirty = stage == SHADER_STAGE_COMPUTE ? kDirtyComputeDescriptors : kDirtyDescriptors;
+  for (uint32_t i = 0; i < num && start + i < kShaderResourceSlots; ++i) {
+    SRVImpl* v = views ? Impl<SRVImpl>(views[i]) : nullptr;
+    if (e && i < TraceEntry::kMaxObjects) {
+      e->objects[i] = IdOf(v);
+      e->count = i + 1;
+    }
+    if (Rebind(m_state.stages[stage].resources[start + i], v)) m_dirty |= dirty;
+  }
+}
+
+void ContextImpl::SetSamplers(uint32_t stage, uint32_t start, uint32_t num, SamplerState* const* samplers, Call call) {
+  TraceEntry* e = Trace(call);
+  if (e) e->slot = start;
+  const uint32_t dirty = stage == SHADER_STAGE_COMPUTE ? kDirtyComputeDescriptors : kDirtyDescriptors;
+  for (uint32_t i = 0; i < num && start + i < kSamplerSlots; ++i) {
+    SamplerImpl* s = samplers ? Impl<SamplerImpl>(samplers[i]) : nullptr;
+    if (e && i < TraceEntry::kMaxObjects) {
+      e->objects[i] = IdOf(s);
+      e->count = i + 1;
+    }
+    if (Rebind(m_state.stages[stage].samplers[start + i], s)) m_dirty |= dirty;
+  }
+}
+
+void ContextImpl::CSSetUnorderedAccessViews(uint32_t start, uint32_t num, UnorderedAccessView* const* views,
+                                            const uint32_t*) {
+  TraceEntry* e = Trace(Call::CSSetUnorderedAccessViews);
+  if (e) e->slot = start;
+  for (uint32_t i = 0; i < num && start + i < kUnorderedAccessSlots; ++i) {
+    UAVImpl* u = views ? Impl<UAVImpl>(views[i]) : nullptr;
+    if (e && i < TraceEntry::kMaxObjects) {
+      e->objects[i] = IdOf(u);
+      e->count = i + 1;
+    }
+    if (Rebind(m_state.uavs[start + i], u)) m_dirty |= kDirtyComputeDescriptors;
+  }
+}
+
+// ---- rasterizer and output merger ----
+
+void ContextImpl::RSSetState(RasterizerState* state) {
+  ++m_counters.RSSetState;
+  if (TraceEntry* e = Trace(Call::RSSetState)) {
+    e->count = 1;
+    e->objects[0] = IdOf(state);
+  }
+  RasterizerImpl* s = state ? Impl<RasterizerImpl>(state) : m_device->defaultRasterizer();
+  if (Rebind(m_state.rasterizer, s)) m_dirty |= kDirtyPipeline;
+}
+
+void ContextImpl::RSSetViewports(uint32_t num, const Viewport* viewports) {
+  if (TraceEntry* e = Trace(Call::RSSetViewports)) {
+    e->count = num;
+    if (num && viewports) {
+      const Viewport& v = viewports[0];
+      const float vals[6] = {v.TopLeftX, v.TopLeftY, v.Width, v.Height, v.MinDepth, v.MaxDepth};
+      std::memcpy(e->values, vals, sizeof(vals));
+    }
+  }
+  if (num == 0 || !viewports) {
+    m_state.viewportSet = false;
+  } else {
+    m_state.viewport = viewports[0];
+    m_state.viewportSet = true;
+  }
+  m_dirty |= kDirtyViewport;
+}
+
+void ContextImpl::OMSetRenderTargets(uint32_t num, RenderTargetView* const* views, DepthStencilView* depth) {
+  ++m_counters.OMSetRenderTargets;
+  num = std::min(num, kRenderTargetSlots);
+  if (TraceEntry* e = Trace(Call::OMSetRenderTargets)) {
+    e->count = num;
+    for (uint32_t i = 0; i < num; ++i) e->objects[i] = IdOf(views ? views[i] : nullptr);
+    e->extra = IdOf(depth);
+  }
+  bool changed = false;
+  // D3D packs the colour targets as given; trailing nulls shorten the list.
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+    RTVImpl* v = (i < num && views) ? Impl<RTVImpl>(views[i]) : nullptr;
+    changed |= Rebind(m_state.targets[i], v);
+    if (v) count = i + 1;
+  }
+  changed |= Rebind(m_state.depth, Impl<DSVImpl>(depth));
+  changed |= m_state.numTargets != count;
+  m_state.numTargets = count;
+  if (changed) {
+    EndRendering();
+    m_dirty |= kDirtyTargets | kDirtyPipeline | kDirtyDescriptors | kDirtyViewport;
+  }
+}
+
+void ContextImpl::OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef) {
+  ++m_counters.OMSetDepthStencilState;
+  if (TraceEntry* e = Trace(Call::OMSetDepthStencilState)) {
+    e->count = 1;
+    e->objects[0] = IdOf(state);
+    e->args[0] = stencilRef;
+  }
+  DepthStencilImpl* s = state ? Impl<DepthStencilImpl>(state) : m_device->defaultDepthStencil();
+  if (Rebind(m_state.depthStencil, s)) m_dirty |= kDirtyPipeline;
+  if (m_state.stencilRef != stencilRef) {
+    m_state.stencilRef = stencilRef;
+    m_dirty |= kDirtyStencilRef;
+  }
+}
+
+void ContextImpl::OMSetBlendState(BlendState* state, const float factor[4], uint32_t sampleMask) {
+  ++m_counters.OMSetBlendState;
+  const float ones[4] = {1, 1, 1, 1};
+  if (!factor) factor = ones;
+  if (TraceEntry* e = Trace(Call::OMSetBlendState)) {
+    e->count = 1;
+    e->objects[0] = IdOf(state);
+    e->args[0] = sampleMask;
+    std::memcpy(e->values, factor, 4 * sizeof(float));
+  }
+  BlendImpl* s = state ? Impl<BlendImpl>(state) : m_device->defaultBlend();
+  if (Rebind(m_state.blend, s)) m_dirty |= kDirtyPipeline;
+  if (std::memcmp(m_state.blendFactor, factor, sizeof(m_state.blendFactor)) != 0) {
+    std::memcpy(m_state.blendFactor, factor, sizeof(m_state.blendFactor));
+    m_dirty |= kDirtyBlendFactor;
+  }
+  m_state.sampleMask = sampleMask;
+}
+
+// ---- whole-state operations ----
+
+void ContextImpl::AssignState(const BoundState& from) {
+  ForEachObject(from, [](Object* o) {
+    if (o) o->AddRef();
+  });
+  BoundState old = m_state;
+  m_state = from;
+  ForEachObject(old, [](Object* o) {
+    if (o) o->Release();
+  });
+  EndRendering();
+  m_dirty = kDirtyAll;
+}
+
+void ContextImpl::ClearState() {
+  BoundState s;
+  s.rasterizer = m_device->defaultRasterizer();
+  s.depthStencil = m_device->defaultDepthStencil();
+  s.blend = m_device->defaultBlend();
+  AssignState(s);
+}
+
+StateBlockImpl::~StateBlockImpl() {
+  ForEachObject(state, [](Object* o) {
+    if (o) o->Release();
+  });
+}
+
+HRESULT ContextImpl::SaveState(StateBlock** block) {
+  if (!block) return E_INVALIDARG;
+  auto* b = new StateBlockImpl();
+  b->state = m_state;
+  ForEachObject(b->state, [](Object* o) {
+    if (o) o->AddRef();
+  });
+  *block = b;
+  return S_OK;
+}
+
+void ContextImpl::RestoreState(StateBlock* block) {
+  if (!block) return;
+  const BoundState& s = static_cast<StateBlockImpl*>(block)->state;
+  // Restoring the same targets keeps the current rendering open.
+  const bool sameTargets = std::equal(std::begin(s.targets), std::end(s.targets), std::begin(m_state.targets)) &&
+                           s.depth == m_state.depth;
+  const bool wasRendering = m_rendering;
+  ForEachObject(s, [](Object* o) {
+    if (o) o->AddRef();
+  });
+  BoundState old = m_state;
+  m_state = s;
+  ForEachObject(old, [](Object* o) {
+    if (o) o->Release();
+  });
+  m_dirty = kDirtyAll & ~(sameTargets && wasRendering ? kDirtyTargets : 0u);
+  if (!(sameTargets && wasRendering)) EndRendering();
+}
+
+}  // namespace gpu::vk

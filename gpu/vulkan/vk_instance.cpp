@@ -1,0 +1,276 @@
+// Instance creation, validation messages and the choice of physical device.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpu/vulkan/vk_context.h"
+#include "gpu/vulkan/vk_device.h"
+
+namespace gpu::vk {
+
+namespace {
+
+constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
+
+bool HasInstanceExtension(const std::vector<VkExtensionProperties>& all, const char* name) {
+  for (const auto& e : all)
+    if (std::strcmp(e.extensionName, name) == 0) return true;
+  return false;
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                              VkDebugUtilsMessageTypeFlagsEXT,
+                                              const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                              void* user) {
+  static_cast<DeviceImpl*>(user)->AddValidationMessage(data && data->pMessage ? data->pMessage : "?");
+  return VK_FALSE;
+}
+
+bool EnvFlag(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+struct DeviceSupport {
+  bool ok = false;
+  std::string why;
+  uint32_t queueFamily = 0;
+  bool swapchain = false;
+};
+
+DeviceSupport CheckDevice(VkPhysicalDevice pd) {
+  DeviceSupport s;
+  VkPhysicalDeviceProperties props;
+  vkGetPhysicalDeviceProperties(pd, &props);
+  if (props.apiVersion < VK_API_VERSION_1_3) {
+    s.why = "not Vulkan 1.3";
+    return s;
+  }
+  uint32_t n = 0;
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, nullptr);
+  std::vector<VkExtensionProperties> exts(n);
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, exts.data());
+  if (!HasInstanceExtension(exts, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) ||
+      !HasInstanceExtension(exts, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME)) {
+    s.why = "no push descriptors or robustness2";
+    return s;
+  }
+  s.swapchain = HasInstanceExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+
+  VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+  VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  f13.pNext = &robust;
+  VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  f2.pNext = &f13;
+  vkGetPhysicalDeviceFeatures2(pd, &f2);
+  if (!f13.dynamicRendering || !f13.synchronization2 || !f2.features.geometryShader ||
+      !robust.nullDescriptor) {
+    s.why = "missing dynamic rendering, synchronization2, geometry shaders or null descriptors";
+    return s;
+  }
+  uint32_t qn = 0;
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
+  std::vector<VkQueueFamilyProperties> qf(qn);
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, qf.data());
+  for (uint32_t i = 0; i < qn; ++i) {
+    const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+    if ((qf[i].queueFlags & need) == need) {
+      s.ok = true;
+      s.queueFamily = i;
+      return s;
+    }
+  }
+  s.why = "no graphics and compute queue";
+  return s;
+}
+
+void FillAdapterInfo(VkPhysicalDevice pd, AdapterInfo* info) {
+  VkPhysicalDeviceProperties props;
+  vkGetPhysicalDeviceProperties(pd, &props);
+  VkPhysicalDeviceMemoryProperties mem;
+  vkGetPhysicalDeviceMemoryProperties(pd, &mem);
+  info->Description = props.deviceName;
+  info->VendorId = props.vendorID;
+  info->DeviceId = props.deviceID;
+  info->Software = props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  info->DedicatedVideoMemory = 0;
+  for (uint32_t i = 0; i < mem.memoryHeapCount; ++i)
+    if ((mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) &&
+        mem.memoryHeaps[i].size > info->DedicatedVideoMemory)
+      info->DedicatedVideoMemory = mem.memoryHeaps[i].size;
+}
+
+}  // namespace
+
+HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
+  uint32_t n = 0;
+  if (vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr) != VK_SUCCESS)
+    return DXGI_ERROR_UNSUPPORTED;
+  std::vector<VkExtensionProperties> exts(n);
+  vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+
+  std::vector<const char*> enabled;
+  if (info.EnableWindowSurfaces) {
+    // Every windowing system's surface extension the loader offers, so a window of any
+    // of them can get a surface later without knowing it now.
+    for (const char* name : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
+                             "VK_KHR_wayland_surface"})
+      if (HasInstanceExtension(exts, name)) enabled.push_back(name);
+    m_caps.surfaces = !enabled.empty() && std::strcmp(enabled[0], "VK_KHR_surface") == 0;
+  }
+
+  const bool validation = info.EnableValidation || EnvFlag("VORTEX_GPU_VALIDATION");
+  bool haveLayer = false;
+  if (validation) {
+    uint32_t ln = 0;
+    vkEnumerateInstanceLayerProperties(&ln, nullptr);
+    std::vector<VkLayerProperties> layers(ln);
+    vkEnumerateInstanceLayerProperties(&ln, layers.data());
+    for (const auto& l : layers)
+      if (std::strcmp(l.layerName, kValidationLayer) == 0) haveLayer = true;
+    if (!haveLayer) AddValidationMessage("validation requested but the validation layer is not installed");
+    if (haveLayer && HasInstanceExtension(exts, VK_EXT_DEBUG_UTILS_EXTENSION_NAME))
+      enabled.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    else
+      haveLayer = false;
+  }
+
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.pApplicationName = "vortex";
+  app.pEngineName = "vortex";
+  app.apiVersion = VK_API_VERSION_1_3;
+
+  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  ci.pApplicationInfo = &app;
+  ci.enabledExtensionCount = static_cast<uint32_t>(enabled.size());
+  ci.ppEnabledExtensionNames = enabled.data();
+
+  VkValidationFeatureEnableEXT features[] = {VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+  VkValidationFeaturesEXT vf{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+  vf.enabledValidationFeatureCount = 1;
+  vf.pEnabledValidationFeatures = features;
+  VkDebugUtilsMessengerCreateInfoEXT mi{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+  mi.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
+                       VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  mi.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  mi.pfnUserCallback = OnDebugMessage;
+  mi.pUserData = this;
+  if (haveLayer) {
+    ci.enabledLayerCount = 1;
+    ci.ppEnabledLayerNames = &kValidationLayer;
+    vf.pNext = &mi;  // also catches messages of instance creation itself
+    ci.pNext = &vf;
+  }
+  VkResult r = vkCreateInstance(&ci, nullptr, &m_instance);
+  if (r != VK_SUCCESS) return r == VK_ERROR_INCOMPATIBLE_DRIVER ? DXGI_ERROR_UNSUPPORTED : ToHResult(r);
+
+  if (haveLayer) {
+    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(m_instance, "vkCreateDebugUtilsMessengerEXT"));
+    if (create) create(m_instance, &mi, nullptr, &m_messenger);
+  }
+  return S_OK;
+}
+
+HRESULT DeviceImpl::PickPhysicalDevice() {
+  uint32_t n = 0;
+  vkEnumeratePhysicalDevices(m_instance, &n, nullptr);
+  std::vector<VkPhysicalDevice> devices(n);
+  vkEnumeratePhysicalDevices(m_instance, &n, devices.data());
+
+  VkPhysicalDevice software = VK_NULL_HANDLE;
+  DeviceSupport softwareSupport;
+  for (VkPhysicalDevice pd : devices) {
+    DeviceSupport s = CheckDevice(pd);
+    if (!s.ok) continue;
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(pd, &props);
+    if (props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+      if (!software) {
+        software = pd;
+        softwareSupport = s;
+      }
+      continue;
+    }
+    m_physical = pd;
+    m_queueFamily = s.queueFamily;
+    m_caps.swapchain = s.swapchain && m_caps.surfaces;
+    break;
+  }
+  if (!m_physical && software) {
+    m_physical = software;
+    m_queueFamily = softwareSupport.queueFamily;
+    m_caps.swapchain = softwareSupport.swapchain && m_caps.surfaces;
+    m_caps.software = true;
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(software, &props);
+    std::fprintf(stderr, "gpu: no suitable hardware Vulkan 1.3 device; using the CPU device (%s)\n",
+                 props.deviceName);
+  }
+  if (!m_physical) return DXGI_ERROR_UNSUPPORTED;
+  FillAdapterInfo(m_physical, &m_adapter);
+  vkGetPhysicalDeviceMemoryProperties(m_physical, &m_memProps);
+  return S_OK;
+}
+
+void DeviceImpl::AddValidationMessage(std::string message) {
+  {
+    std::lock_guard<std::mutex> lock(m_messagesMutex);
+    m_messages.push_back(message);
+  }
+  if (m_onMessage) m_onMessage(message.c_str());
+}
+
+std::vector<std::string> DeviceImpl::GetValidationMessages() const {
+  std::lock_guard<std::mutex> lock(m_messagesMutex);
+  return m_messages;
+}
+
+void DeviceImpl::ClearValidationMessages() {
+  std::lock_guard<std::mutex> lock(m_messagesMutex);
+  m_messages.clear();
+}
+
+}  // namespace gpu::vk
+
+namespace gpu {
+
+HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info) {
+  if (!info) return E_INVALIDARG;
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  ci.pApplicationInfo = &app;
+  VkInstance instance = VK_NULL_HANDLE;
+  if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return DXGI_ERROR_UNSUPPORTED;
+  uint32_t n = 0;
+  vkEnumeratePhysicalDevices(instance, &n, nullptr);
+  std::vector<VkPhysicalDevice> devices(n);
+  vkEnumeratePhysicalDevices(instance, &n, devices.data());
+  HRESULT hr = DXGI_ERROR_NOT_FOUND;
+  if (index < n) {
+    vk::FillAdapterInfo(devices[index], info);
+    hr = S_OK;
+  }
+  vkDestroyInstance(instance, nullptr);
+  return hr;
+}
+
+HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContext** context) {
+  if (!device) return E_INVALIDARG;
+  *device = nullptr;
+  if (context) *context = nullptr;
+  auto* impl = new vk::DeviceImpl();
+  HRESULT hr = impl->Init(info);
+  if (FAILED(hr)) {
+    impl->Release();
+    return hr;
+  }
+  *device = impl;
+  if (context) *context = impl->GetImmediateContext();
+  return S_OK;
+}
+
+}  // namespace gpu
