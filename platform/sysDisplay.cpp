@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/sysSdlVideo.h"
-#include "platform/sysUtf8.h"
+#include "core/sysString.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool QueryPrimaryDisplay(sysDisplayInfo* pInfo, std::string* pError) {
     if (pError) *pError = std::string("no display: ") + SDL_GetError();
   } else {
     const char* name = SDL_GetDisplayName(0);
-    pInfo->strName = Utf8ToWide(name ? name : "");
+    pInfo->strName = sysUtf8ToWide(name ? name : "");
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) pInfo->desktop = {mode.w, mode.h, mode.refresh_rate};
     const int count = SDL_GetNumDisplayModes(0);

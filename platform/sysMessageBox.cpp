@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/sysUtf8.h"
+#include "core/sysException.h"
+#include "core/sysString.h"
 #include "platform/sysWindow.h"
 
 namespace {
@@ -32,8 +33,8 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
     Sink()(sysMessageBoxCall{pOwner, strText, strCaption, eIcon});
     return true;
   }
-  const std::string text = WideToUtf8(strText);
-  const std::string caption = WideToUtf8(strCaption);
+  const std::string text = sysWideToUtf8(strText);
+  const std::string caption = sysWideToUtf8(strCaption);
   SDL_Window* parent = pOwner ? pOwner->GetSdlWindow() : nullptr;
   if (SDL_ShowSimpleMessageBox(SdlFlags(eIcon), caption.c_str(), text.c_str(), parent) == 0) return true;
   // No display to show it on: the report must not vanish.
@@ -41,8 +42,8 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
   return false;
 }
 
-bool ShowExceptionMessageBox(const std::wstring& strMessage) {
-  return ShowMessageBox(g_hWnd, strMessage, kExceptionCaption, sysMessageIcon::Error);
+bool ShowExceptionMessageBox(const sysException& e) {
+  return ShowMessageBox(g_hWnd, e.m_strMessage, kExceptionCaption, sysMessageIcon::Error);
 }
 
 bool ShowStepErrorMessageBox(sysWindow* pOwner, const std::wstring& strStep) {

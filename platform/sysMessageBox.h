@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class sysException;
 class sysWindow;
 
 enum class sysMessageIcon { Error };
@@ -24,8 +25,8 @@ struct sysMessageBoxCall {
 bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::wstring& strCaption,
                     sysMessageIcon eIcon = sysMessageIcon::Error);
 
-// The exception box: the message, captioned "sysException", owned by g_hWnd.
-bool ShowExceptionMessageBox(const std::wstring& strMessage);
+// The exception box: the exception's message, captioned "sysException", owned by g_hWnd.
+bool ShowExceptionMessageBox(const sysException& e);
 
 // The start-up step box: the step text, captioned "rock'n'error", owned by pOwner.
 bool ShowStepErrorMessageBox(sysWindow* pOwner, const std::wstring& strStep);

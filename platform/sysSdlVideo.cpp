@@ -2,31 +2,61 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace {
 
 // The class name that window managers and tools see (WM_CLASS, both halves).
 constexpr const char* kX11WindowClass = "vortex";
 
+constexpr int kResetRetries = 5;
+constexpr Uint32 kResetRetryDelayMs = 20;
+
 void SetHints() {
   // Without this SDL turns SIGINT/SIGTERM into a quit event, so a terminated demo
   // would keep running until it polled; the default action ends it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kX11WindowClass);
+  // SDL reads the X11 class from the environment, not from its hint table.
+  setenv("SDL_VIDEO_X11_WMCLASS", kX11WindowClass, 1);
   // A full-screen demo window stays up when focus moves elsewhere.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Closing the window is reported once, as a window event, not again as SDL_QUIT.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 }
 
-}  // namespace
-
-bool AcquireSdlVideo(std::string* pError) {
-  SetHints();
+bool TryInitVideo(std::string* pError) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (pError) *pError = std::string("no display: ") + SDL_GetError();
     return false;
   }
+  // When no real display answers, SDL settles for a driver that shows nothing; the demo
+  // would then run unseen. Such a driver counts only when it was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (invisible && !(requested && SDL_strcasecmp(requested, driver) == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (pError) *pError = std::string("no display: only the ") + driver + " video driver is available";
+    return false;
+  }
   return true;
+}
+
+}  // namespace
+
+bool AcquireSdlVideo(std::string* pError) {
+  SetHints();
+  if (TryInitVideo(pError)) return true;
+  // An X server without other clients resets when the last one disconnects, and
+  // refuses connections for a moment while it does (measured on Xvfb: about 1 in 300
+  // immediate reconnects). With a display named, wait that moment out.
+  const char* display = SDL_getenv("DISPLAY");
+  if (!display || !*display) return false;
+  for (int attempt = 0; attempt < kResetRetries; ++attempt) {
+    SDL_Delay(kResetRetryDelayMs);
+    if (TryInitVideo(pError)) return true;
+  }
+  return false;
 }
 
 void ReleaseSdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }

@@ -2,10 +2,11 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/sysUtf8.h"
+#include "core/sysString.h"
+#include "platform/sysSdlVideo.h"
 
 // From the resource bundle that the build compiles out of settings.gresource.xml.
-extern "C" GResource* vortex_settings_get_resource(void);
+extern "C" void vortex_settings_register_resource(void);
 
 namespace {
 
@@ -23,7 +24,7 @@ bool InitGtk(std::string* pError) {
   if (state == 0) {
     state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     if (state == 1) {
-      g_resources_register(vortex_settings_get_resource());
+      vortex_settings_register_resource();
       GtkCssProvider* css = gtk_css_provider_new();
       gtk_css_provider_load_from_resource(css, kCssPath);
       gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
@@ -36,7 +37,7 @@ bool InitGtk(std::string* pError) {
 }
 
 void SetLabel(GtkBuilder* builder, const char* id, const std::wstring& text) {
-  gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder, id)), WideToUtf8(text).c_str());
+  gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder, id)), sysWideToUtf8(text).c_str());
 }
 
 std::string ModeText(const sysMode& mode) {
@@ -142,10 +143,16 @@ void sysSettingsDialog::Destroy() {
 sysDialogOutcome RunSettingsDialog(const std::wstring& strAdapter, sysDialogSettings* pSettings,
                                    std::string* pError) {
   *pSettings = sysDialogSettings{};
+  // SDL stays connected until GTK is: an X server left without clients for a moment
+  // resets and refuses the next connection.
+  const bool holdingVideo = AcquireSdlVideo(nullptr);
   sysDisplayEnum displays;
   displays.Enumerate(strAdapter, nullptr);
   sysSettingsDialog dialog;
-  if (!dialog.Create(displays, pError)) return sysDialogOutcome::NoDisplay;
+  const bool created = dialog.Create(displays, pError);
+  // The dialog runs alone; SDL comes back once it is gone.
+  if (holdingVideo) ReleaseSdlVideo();
+  if (!created) return sysDialogOutcome::NoDisplay;
   *pSettings = dialog.Run();
   return pSettings->bAccepted ? sysDialogOutcome::Accepted : sysDialogOutcome::Cancelled;
 }

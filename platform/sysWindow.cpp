@@ -7,7 +7,7 @@
 
 #include "platform/sysMessage.h"
 #include "platform/sysSdlVideo.h"
-#include "platform/sysUtf8.h"
+#include "core/sysString.h"
 
 sysWindow* g_hWnd = nullptr;
 int g_iScreenWidth = 0;
@@ -26,11 +26,25 @@ std::vector<sysWindow*>& Windows() {
 sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
   if (!AcquireSdlVideo(pError)) return nullptr;
 
-  const int width = std::max(desc.iWidth, 1);
-  const int height = std::max(desc.iHeight, 1);
+  int width = std::max(desc.iWidth, 1);
+  int height = std::max(desc.iHeight, 1);
   int x = 0;
   int y = 0;
-  if (!desc.bFullscreen) {
+  SDL_DisplayMode mode{};
+  bool haveMode = false;
+  if (desc.bFullscreen) {
+    // The display switches to the mode closest to the request; the window takes that
+    // mode's size at the origin, so it covers the screen even where no window manager
+    // resizes full-screen windows.
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    haveMode = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr;
+    if (haveMode) {
+      width = mode.w;
+      height = mode.h;
+    }
+  } else {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
       // Centred with the requested size, truncating toward zero like the C division;
@@ -42,7 +56,7 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
 
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (desc.bVulkan) flags |= SDL_WINDOW_VULKAN;
-  SDL_Window* window = SDL_CreateWindow(WideToUtf8(desc.strTitle).c_str(), x, y, width, height, flags);
+  SDL_Window* window = SDL_CreateWindow(sysWideToUtf8(desc.strTitle).c_str(), x, y, width, height, flags);
   if (!window) {
     if (pError) *pError = std::string("cannot create the window: ") + SDL_GetError();
     ReleaseSdlVideo();
@@ -50,13 +64,9 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
   }
 
   if (desc.bFullscreen) {
-    // The mode is switched when the window is shown; SDL picks the closest mode of the
-    // display and switches back when full screen ends or the window goes away.
-    SDL_DisplayMode wanted{};
-    wanted.w = width;
-    wanted.h = height;
-    SDL_DisplayMode closest{};
-    if (SDL_GetClosestDisplayMode(0, &wanted, &closest)) SDL_SetWindowDisplayMode(window, &closest);
+    // The mode is switched when the window is shown; SDL switches back when full screen
+    // ends or the window goes away.
+    if (haveMode) SDL_SetWindowDisplayMode(window, &mode);
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
   }
 

@@ -25,8 +25,8 @@ struct sysWindowDesc {
 
 class sysWindow {
 public:
-  // Creates the window hidden: full screen at (0, 0) in the display mode closest to the
-  // requested size, otherwise at ((screen width - width) / 2, (screen height - height) / 2)
+  // Creates the window hidden: full screen at (0, 0), sized and switched to the display
+  // mode closest to the requested size, otherwise at ((screen width - width) / 2, (screen height - height) / 2)
   // of display 0. Discards a quit message still pending from an earlier window. Returns
   // null with the reason in *pError (may be null) when there is no display.
   static sysWindow* Create(const sysWindowDesc& desc, std::string* pError);

@@ -14,6 +14,26 @@
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY (run under xvfb-run)"; \
   } while (0)
 
+struct SDL_Window;
+
+// The X11 window id of an SDL window; 0 when it is not an X11 window. (Kept apart in
+// platformTestX11.cpp: the X11 headers' macros break gtest.)
+unsigned long XWindowOfSdl(SDL_Window* window);
+
+// Creates an X atom and keeps it alive while this object lives. SDL marks a window
+// borderless through the Motif hints only when a window manager has created their atom;
+// the test server has no window manager.
+class XAtomKeeper {
+public:
+  explicit XAtomKeeper(const char* name);
+  ~XAtomKeeper();
+  XAtomKeeper(const XAtomKeeper&) = delete;
+  XAtomKeeper& operator=(const XAtomKeeper&) = delete;
+
+private:
+  void* m_pDisplay = nullptr;
+};
+
 // Runs a fixed command and returns what it printed on stdout.
 inline std::string RunCommand(const std::string& command) {
   std::string out;

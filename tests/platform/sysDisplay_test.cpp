@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sysUtf8.h"
 #include "platformTestUtil.h"
 
 namespace {

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sysException.h"
 #include "platform/sysWindow.h"
 
 TEST(sysMessageBox, CaptureReceivesTheTwoReportsWithOwnerCaptionAndText) {
   sysMessageBoxCapture capture;
   sysWindow* const window = reinterpret_cast<sysWindow*>(0x1000);  // only compared, never used
   g_hWnd = window;
-  EXPECT_TRUE(ShowExceptionMessageBox(L"sysTM.cpp, line:71\nsysTM::LoadExternTexture\nsame texture: a.png"));
+  EXPECT_TRUE(ShowExceptionMessageBox(sysException(L"sysTM.cpp, line:71\nsysTM::LoadExternTexture\nsame texture: a.png")));
   EXPECT_TRUE(ShowStepErrorMessageBox(nullptr, L"m_pQM->Create"));
   EXPECT_TRUE(ShowMessageBox(window, L"caf\u00e9", L"x"));
   g_hWnd = nullptr;
