@@ -1,0 +1,22 @@
+// Program entry: one application object, start-up, the loop when start-up succeeded,
+// shutdown in every case, exit code 0 in every case.
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "app/sysApp.h"
+
+int main() {
+  sysApp* pApp = new (std::nothrow) sysApp();
+  if (!pApp) return 0;
+  try {
+    if (pApp->Initialize()) pApp->Run();
+  } catch (const std::exception& e) {
+    // Only sysException has a message box; anything else still ends through the same
+    // shutdown instead of aborting with the content folder left behind.
+    std::fprintf(stderr, "vortex: unexpected error: %s\n", e.what());
+  }
+  pApp->Shutdown();
+  delete pApp;
+  return 0;
+}

@@ -1,0 +1,171 @@
+#include "app/sysApp.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "content/sysArchive.h"
+#include "content/sysContentPath.h"
+#include "core/sysException.h"
+#include "core/sysString.h"
+#include "core/sysTimer.h"
+#include "demo/sysGraphics.h"
+#include "demo/sysTimeline.h"
+#include "gpu/device.h"
+#include "platform/sysKeys.h"
+#include "platform/sysMessage.h"
+#include "platform/sysMessageBox.h"
+#include "platform/sysSdlClock.h"
+#include "platform/sysSettingsDialog.h"
+#include "platform/sysSound.h"
+#include "platform/sysWindow.h"
+
+sysApp* g_pApp = nullptr;
+
+namespace {
+
+constexpr int kKeyCount = 256;
+constexpr const wchar_t* kClassName = L"vortex";
+
+// The first adapter's name for the dialog; empty without a usable device.
+std::wstring AdapterDescription() {
+  gpu::AdapterInfo info;
+  if (FAILED(gpu::GetAdapterInfo(0, &info))) return std::wstring();
+  return sysUtf8ToWide(info.Description);
+}
+
+}  // namespace
+
+int64_t WndProc(sysWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam) {
+  switch (message) {
+    case WM_DESTROY:
+    case WM_CLOSE:
+      PostQuitMessage(0);
+      return 0;
+    case WM_KEYDOWN:
+      if (g_pApp && g_pApp->m_pKeys) g_pApp->m_pKeys[wParam & 0xFF] = 1;
+      return 0;
+    case WM_KEYUP:
+      if (g_pApp && g_pApp->m_pKeys) g_pApp->m_pKeys[wParam & 0xFF] = 0;
+      return 0;
+    default:
+      return DefWindowProc(hWnd, message, wParam, lParam);
+  }
+}
+
+bool sysApp::Initialize() {
+  m_pKeys = new (std::nothrow) uint8_t[kKeyCount]();
+  if (!m_pKeys) return false;
+
+  m_pClock = new (std::nothrow) sysSdlClock();
+  if (!m_pClock) return false;
+  m_pTimer = new (std::nothrow) sysTimer(*m_pClock);
+  if (!m_pTimer) return false;
+  m_pTimer->Reset();
+
+  if (!InitializeWindow()) return false;
+
+  g_hWnd = m_hWnd;
+  g_pTimer = m_pTimer;
+  g_iScreenWidth = m_iWidth;
+  g_iScreenHeight = m_iHeight;
+
+  try {
+    m_pGraphics = new (std::nothrow) sysGraphics();
+    if (!m_pGraphics) return false;
+    if (!m_pGraphics->Initialize(m_iWidth, m_iHeight, m_bVsync != 0, m_bFullscreen != 0, m_hWnd)) return false;
+    m_pTimer->Reset();
+    return true;
+  } catch (const sysException& e) {
+    ShowExceptionMessageBox(e);
+    return false;
+  }
+}
+
+bool sysApp::InitializeWindow() {
+  sysDialogSettings settings;
+  std::string strError;
+  const sysDialogOutcome outcome = RunSettingsDialog(AdapterDescription(), &settings, &strError);
+  if (outcome == sysDialogOutcome::NoDisplay) {
+    std::fprintf(stderr, "vortex: cannot show the settings dialog, no display available (%s)\n", strError.c_str());
+    return false;
+  }
+  if (outcome != sysDialogOutcome::Accepted) return false;
+
+  sysArchive::Extract();
+
+  m_bFullscreen = settings.bFullscreen ? 1 : 0;
+  m_bVsync = settings.bVsync ? 1 : 0;
+  const sysMode mode = settings.ChosenMode();
+  m_iWidth = static_cast<int32_t>(mode.uWidth);
+  m_iHeight = static_cast<int32_t>(mode.uHeight);
+
+  g_pApp = this;
+  m_szClassName = kClassName;
+
+  sysWindowDesc desc;
+  desc.strTitle = kClassName;
+  desc.iWidth = m_iWidth;
+  desc.iHeight = m_iHeight;
+  desc.bFullscreen = m_bFullscreen != 0;
+  desc.pfnWndProc = &WndProc;
+  m_hWnd = sysWindow::Create(desc, &strError);
+  if (!m_hWnd) {
+    // Without a window nothing could be shown; the graphics must not silently render
+    // into the void.
+    std::fprintf(stderr, "vortex: cannot open the demo window (%s)\n", strError.c_str());
+    return false;
+  }
+  m_hWnd->Show();
+  return true;
+}
+
+void sysApp::Run() {
+  sysMsg msg;
+  for (;;) {
+    const bool bFinished = m_pTimer->m_llElapsed >= kDemoEndMs;
+    if (PeekMessage(&msg)) DispatchMessage(msg);
+    if (msg.message == WM_QUIT) break;
+    if (!Frame()) break;
+    if (bFinished) break;
+  }
+}
+
+bool sysApp::Frame() {
+  m_pTimer->Update();
+  if (m_pKeys[VK_ESCAPE] == 1) return false;
+  try {
+    if (m_pGraphics->m_pSound) m_pGraphics->m_pSound->Update();
+    return m_pGraphics->Frame();
+  } catch (const sysException& e) {
+    ShowExceptionMessageBox(e);
+    return false;
+  }
+}
+
+void sysApp::Shutdown() {
+  if (m_pGraphics) {
+    m_pGraphics->Shutdown();
+    delete m_pGraphics;
+    m_pGraphics = nullptr;
+  }
+  if (g_pTimer == m_pTimer) g_pTimer = nullptr;
+  delete m_pTimer;
+  m_pTimer = nullptr;
+  delete m_pClock;
+  m_pClock = nullptr;
+  delete[] m_pKeys;
+  m_pKeys = nullptr;
+
+  sysRemoveContentFolder();
+
+  if (m_hWnd) {
+    SetCursorVisible(true);
+    if (m_bFullscreen) m_hWnd->RestoreDisplayMode();
+    if (g_hWnd == m_hWnd) g_hWnd = nullptr;
+    delete m_hWnd;
+    m_hWnd = nullptr;
+  }
+  m_szClassName = nullptr;
+  g_pApp = nullptr;
+}
