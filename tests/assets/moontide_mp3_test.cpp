@@ -1,6 +1,7 @@
 // The encoder's output: constant-bit-rate MPEG-1 Layer III frames at 44.1 kHz that
 // decode back to the same samples and the same length.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,7 @@ TEST(moontideMp3, ConstantBitRateFramesThatDecodeToTheSameSamples) {
   EXPECT_EQ(std::string(mp3.begin() + 36, mp3.begin() + 40), "Info");
 
   const fs::path file = fs::temp_directory_path() /
-                        ("vortex_mp3_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".mp3");
+                        ("vortex_mp3_" + std::to_string(::getpid()) + ".mp3");
   ASSERT_TRUE(music::writeFileAtomically(file.string(), mp3, error)) << error;
   audioPcm pcm;
   const bool decoded = audioDecodeMp3(file.string(), pcm, error);

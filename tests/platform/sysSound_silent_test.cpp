@@ -1,6 +1,7 @@
 // Without the music file, or without anything decodable, the demo runs silent.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ protected:
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     m_old = fs::current_path();
     m_dir = fs::temp_directory_path() /
-            ("vortex_sound_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ("vortex_sound_" + std::to_string(::getpid()) +
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
