@@ -94,6 +94,14 @@ void addRollingBass(Score& s, const Progression& p, int chordStart, int firstBea
   }
 }
 
+// A half-bar snare fill of sixteenths that swells into the next section at `endBeat`.
+void addFill(Score& s, int endBeat) {
+  for (int i = 0; i < 8; ++i) {
+    s.snare.push_back({beat(endBeat - 2) + i * kSixteenth, 0.3f + 0.07f * static_cast<float>(i)});
+  }
+  s.sweeps.push_back({beat(endBeat - 4), kBar, 0.3f, true});
+}
+
 void addKicks(Score& s, int firstBeat, int lastBeat, float vel) {
   for (int b = firstBeat; b < lastBeat; ++b) s.kick.push_back({beat(b), vel});
 }
@@ -156,6 +164,7 @@ void drop(Score& s) {
   addRollingBass(s, kTheme, 64, 64, 96, 1.0f);
   addPads(s, kTheme, 64, 0.6f);
   addHook(s, 64, 1.0f, 0.0f);
+  addFill(s, 96);
 }
 
 // The groove's drums repeat every half bar (two beats, 800 ms): an accented kick with a
@@ -181,6 +190,7 @@ void groove(Score& s) {
                       0.85f});
   }
   addArp(s, kGrooveChords, 96, 96, 128, 4, 0.75f);
+  addFill(s, 128);
 }
 
 void peak(Score& s) {
