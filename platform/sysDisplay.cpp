@@ -9,8 +9,7 @@
 
 namespace {
 
-// Adapter and monitor names come from fixed 128-character fields; longer ones are cut
-// there so the two labels stay one line.
+// Adapter and monitor names are cut to 127 characters so the two labels stay short.
 constexpr size_t kMaxNameLength = 127;
 
 std::wstring LimitName(const std::wstring& name) { return name.substr(0, kMaxNameLength); }

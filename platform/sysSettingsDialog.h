@@ -23,7 +23,7 @@ struct sysDialogSettings {
   sysMode ChosenMode() const { return ModeAt(lstModes, iModeIndex); }
 };
 
-// Builder ids of the controls (the dialog template's control ids).
+// Builder ids of the controls: the dialog's numeric control ids.
 namespace sysDialogControl {
 constexpr const char* kTitle = "1005";
 constexpr const char* kCredits = "1009";

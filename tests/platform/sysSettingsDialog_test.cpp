@@ -33,7 +33,8 @@ std::string LabelText(const sysSettingsDialog& dialog, const char* control) {
   GtkWidget* widget = dialog.GetControl(control);
   if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
   if (GTK_IS_BUTTON(widget)) return gtk_button_get_label(GTK_BUTTON(widget));
-  return "<" + std::string(control) + " missing>";
+  ADD_FAILURE() << "no label or button with id " << control;
+  return {};
 }
 
 std::vector<std::string> ComboEntries(const sysSettingsDialog& dialog) {
