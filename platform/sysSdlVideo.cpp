@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -16,8 +17,10 @@ void SetHints() {
   // Without this SDL turns SIGINT/SIGTERM into a quit event, so a terminated demo
   // would keep running until it polled; the default action ends it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // SDL reads the X11 class from the environment, not from its hint table.
-  setenv("SDL_VIDEO_X11_WMCLASS", kX11WindowClass, 1);
+  // SDL reads the X11 class from the environment, not from its hint table. Written
+  // only when it differs: toolkit threads may be reading the environment later on.
+  const char* wmClass = std::getenv("SDL_VIDEO_X11_WMCLASS");
+  if (!wmClass || std::strcmp(wmClass, kX11WindowClass) != 0) setenv("SDL_VIDEO_X11_WMCLASS", kX11WindowClass, 1);
   // A full-screen demo window stays up when focus moves elsewhere.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Closing the window is reported once, as a window event, not again as SDL_QUIT.
