@@ -241,13 +241,12 @@ uint32_t ContextImpl::BuildDescriptors(const PipelineLayout& layout, bool comput
         for (uint32_t k = 0; k < lb.count; ++k) {
           const uint32_t slot = lb.reg + k;
           SRVImpl* v = slot < kShaderResourceSlots ? st.resources[slot] : nullptr;
-          VkDescriptorImageInfo info{VK_NULL_HANDLE, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
           // A texture that is also a current target reads as unbound, as in D3D, and a view
           // of the wrong kind (2D for a cube) reads as unbound too.
-          if (v && v->texture && v->dim == lb.dim && !(!compute && IsTarget(v->texture))) {
-            info.imageView = v->view;
-            if (!ShaderReadable(v) && m_pendingViewCount < kMaxDescriptors) m_pendingViews[m_pendingViewCount++] = v;
-          }
+          if (!v || !v->texture || v->dim != lb.dim || (!compute && IsTarget(v->texture)))
+            v = m_device->emptyTexture(lb.dim);
+          VkDescriptorImageInfo info{VK_NULL_HANDLE, v->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+          if (!ShaderReadable(v) && m_pendingViewCount < kMaxDescriptors) m_pendingViews[m_pendingViewCount++] = v;
           m_imageInfos[ii++] = info;
         }
         break;

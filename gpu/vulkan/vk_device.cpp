@@ -44,6 +44,24 @@ HRESULT DeviceImpl::Init(const DeviceCreateInfo& info) {
   m_defaultBS = Impl<BlendImpl>(bs);
   if (FAILED(hr = CreateSamplerState(SamplerDesc{}, &ss))) return hr;
   m_defaultSampler = Impl<SamplerImpl>(ss);
+  // Empty texture slots read these rather than null descriptors, which not every
+  // driver handles in every shader.
+  for (bool cube : {false, true}) {
+    Texture2DDesc td;
+    td.Width = td.Height = 2;
+    td.ArraySize = cube ? 6 : 1;
+    td.MiscFlags = cube ? uint32_t{RESOURCE_MISC_TEXTURECUBE} : 0u;
+    const uint32_t zero[4] = {};
+    const SubresourceData init[6] = {{zero, 8, 0}, {zero, 8, 0}, {zero, 8, 0},
+                                     {zero, 8, 0}, {zero, 8, 0}, {zero, 8, 0}};
+    Texture2D* tex = nullptr;
+    if (FAILED(hr = CreateTexture2D(td, init, &tex))) return hr;
+    ShaderResourceView* view = nullptr;
+    hr = CreateShaderResourceView(tex, nullptr, &view);
+    tex->Release();
+    if (FAILED(hr)) return hr;
+    (cube ? m_emptyCube : m_empty2D) = Impl<SRVImpl>(view);
+  }
   m_context->ClearState();
   return S_OK;
 }
@@ -82,10 +100,18 @@ HRESULT DeviceImpl::CreateLogicalDevice() {
 
   VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
   robust.nullDescriptor = VK_TRUE;
+  VkPhysicalDeviceVulkan12Features s12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  VkPhysicalDeviceFeatures2 sf2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  sf2.pNext = &s12;
+  vkGetPhysicalDeviceFeatures2(m_physical, &sf2);
+  m_caps.mirrorClampToEdge = s12.samplerMirrorClampToEdge;
+  VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  f12.samplerMirrorClampToEdge = s12.samplerMirrorClampToEdge;
+  f12.pNext = &robust;
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   f13.dynamicRendering = VK_TRUE;
   f13.synchronization2 = VK_TRUE;
-  f13.pNext = &robust;
+  f13.pNext = &f12;
   VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   f2.features.geometryShader = VK_TRUE;
   f2.features.robustBufferAccess = supported.robustBufferAccess;
@@ -140,7 +166,8 @@ void DeviceImpl::FinalRelease() {
   ++m_privateRefs;  // hold on while the releases below run
   if (m_context) m_context->Shutdown();
   for (Object** p : {reinterpret_cast<Object**>(&m_defaultRS), reinterpret_cast<Object**>(&m_defaultDSS),
-                     reinterpret_cast<Object**>(&m_defaultBS), reinterpret_cast<Object**>(&m_defaultSampler)}) {
+                     reinterpret_cast<Object**>(&m_defaultBS), reinterpret_cast<Object**>(&m_defaultSampler),
+                     reinterpret_cast<Object**>(&m_empty2D), reinterpret_cast<Object**>(&m_emptyCube)}) {
     if (*p) (*p)->Release();
     *p = nullptr;
   }
@@ -358,11 +385,14 @@ const PipelineLayout* DeviceImpl::GetPipelineLayout(const spirv::Module* const* 
   std::sort(bindings.begin(), bindings.end(),
             [](const LayoutBinding& a, const LayoutBinding& b) { return a.binding < b.binding; });
 
+  // The image dimension is part of the key although Vulkan does not need it: lavapipe
+  // (Mesa 22.3) crashes compiling a shader when one layout serves a binding as a cube
+  // in one pipeline and as 2D in the next.
   std::string key;
   uint32_t total = 0;
   for (const LayoutBinding& b : bindings) {
     key += std::to_string(b.binding) + ":" + std::to_string(b.type) + ":" + std::to_string(b.count) + ":" +
-           std::to_string(b.stage) + ";";
+           std::to_string(b.stage) + ":" + std::to_string(static_cast<uint32_t>(b.dim)) + ";";
     total += b.count;
   }
   if (total > m_caps.maxPushDescriptors) {

@@ -43,6 +43,7 @@ struct DeviceCaps {
   bool fillModeNonSolid = false;
   bool depthClamp = false;
   bool samplerAnisotropy = false;
+  bool mirrorClampToEdge = false;
   VkDeviceSize uniformAlign = 256;
   VkDeviceSize storageAlign = 256;
   uint32_t maxPushDescriptors = 32;
@@ -134,6 +135,8 @@ public:
   DepthStencilImpl* defaultDepthStencil() const { return m_defaultDSS; }
   BlendImpl* defaultBlend() const { return m_defaultBS; }
   SamplerImpl* defaultSampler() const { return m_defaultSampler; }
+  // What an empty texture slot reads: transparent black, 2D or cube.
+  SRVImpl* emptyTexture(spirv::ImageDim dim) const { return dim == spirv::ImageDim::Cube ? m_emptyCube : m_empty2D; }
 
   void AddValidationMessage(std::string message);
 
@@ -183,6 +186,8 @@ private:
   DepthStencilImpl* m_defaultDSS = nullptr;
   BlendImpl* m_defaultBS = nullptr;
   SamplerImpl* m_defaultSampler = nullptr;
+  SRVImpl* m_empty2D = nullptr;
+  SRVImpl* m_emptyCube = nullptr;
 
   mutable std::mutex m_messagesMutex;
   std::vector<std::string> m_messages;

@@ -238,6 +238,8 @@ HRESULT SamplerImpl::Init() {
   if (!ToAddress(d.AddressU, &ci.addressModeU) || !ToAddress(d.AddressV, &ci.addressModeV) ||
       !ToAddress(d.AddressW, &ci.addressModeW))
     return E_INVALIDARG;
+  for (TEXTURE_ADDRESS_MODE m : {d.AddressU, d.AddressV, d.AddressW})
+    if (m == TEXTURE_ADDRESS_MIRROR_ONCE && !device->caps().mirrorClampToEdge) return DXGI_ERROR_UNSUPPORTED;
   if (!(d.MinLOD <= d.MaxLOD) || std::isnan(d.MipLODBias)) return E_INVALIDARG;
   ci.mipLodBias = std::clamp(d.MipLODBias, -15.99f, 15.99f);
   if (aniso && device->caps().samplerAnisotropy) {

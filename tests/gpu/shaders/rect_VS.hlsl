@@ -9,7 +9,7 @@ struct VSOut {
   float4 color : COLOR;
 };
 VSOut main(uint id : SV_VertexID) {
-  const uint corner[6] = {0, 1, 2, 2, 1, 3};
+  const uint corner[6] = {0, 2, 1, 1, 2, 3};  // clockwise on screen
   uint c = corner[id % 6];
   VSOut o;
   o.pos = float4((c & 1) ? rect.z : rect.x, (c & 2) ? rect.w : rect.y, depth.x, 1.0);
