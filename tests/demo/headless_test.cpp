@@ -1,0 +1,140 @@
+// The whole sequence on a headless swap chain with a small content folder made by code:
+// start-up in its order, a frame from every window of the timeline, the closing fade,
+// the shutdown; and the start-up errors that end in a message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+#include "c4e/c4eLoader.h"
+#include "core/sysException.h"
+#include "demo/fx3dParticleSet.h"
+#include "demo/sysHeadless.h"
+#include "demoContent.h"
+#include "gfx/ShaderFamily.h"
+#include "gfx/sysD3D11.h"
+#include "gfx/sysSM.h"
+#include "platform/sysMessageBox.h"
+#include "platform/sysSound.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  // Mean of the colour channels, 0 … 255.
+  double Brightness() const {
+    double sum = 0.0;
+    for (size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    return rgba.empty() ? 0.0 : sum / (3.0 * static_cast<double>(rgba.size() / 4));
+  }
+};
+
+Picture ReadBack(sysHeadlessDemo& demo) {
+  Picture picture;
+  EXPECT_EQ(g_pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &picture.rgba), S_OK);
+  return picture;
+}
+
+// Frames are written as PNG into $VORTEX_DEMO_SHOTS when it is set, for looking at them.
+void MaybeSave(const Picture& picture, int64_t t) {
+  const char* dir = std::getenv("VORTEX_DEMO_SHOTS");
+  if (!dir || picture.rgba.size() != static_cast<size_t>(kWidth * kHeight * 4)) return;
+  const std::string path = std::string(dir) + "/frame_" + std::to_string(t) + ".png";
+  std::vector<uint8_t> opaque = picture.rgba;  // the back buffer's alpha is not shown
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  stbi_write_png(path.c_str(), kWidth, kHeight, 4, opaque.data(), kWidth * 4);
+}
+
+class HeadlessDemo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (demotest::BuiltShaderFolder().empty()) GTEST_SKIP() << "the shaders are not built";
+  }
+};
+
+TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
+  demotest::TempWorkDir dir;
+  ASSERT_TRUE(demotest::WriteDemoContent(dir.Path()));
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  ASSERT_TRUE(demo.Initialize(kWidth, kHeight));
+  EXPECT_TRUE(boxes.Calls().empty());
+  sysGraphics& g = demo.m_graphics;
+
+  // The scripted set-up: body and eyes hidden and turned into particles, the cues.
+  c4eScene& alien = *g.m_pLoader->scenes[eSceneAlien];
+  EXPECT_EQ(alien.GetPolyObject(L"body")->visible, 0);
+  EXPECT_EQ(alien.GetPolyObject(L"eyes")->visible, 0);
+  ASSERT_NE(g.m_pParticles, nullptr);
+  EXPECT_FALSE(g.m_pParticles->particles.empty());
+  EXPECT_EQ(g.m_pParticles->shader->m_iDrawCount, g.m_pParticles->particles.size());
+  EXPECT_EQ(g.m_pLoader->scenes[eSceneHypercube]->cueTrack.cues.size(), 2u);
+  EXPECT_EQ(alien.cueTrack.cues.size(), 1u);
+
+  // One frame in every window (and the logo, the instanced quads, the fade).
+  const int64_t times[] = {500, 4500, 7000, 13000, 20000, 26000, 34000, 40000, 52000, 65000, 71000, 80000};
+  for (int64_t t : times) {
+    demo.DrawFrame(t, 0.5f);
+    const Picture picture = ReadBack(demo);
+    MaybeSave(picture, t);
+    EXPECT_GT(picture.Brightness(), 2.0) << "a black frame at " << t << " ms";
+  }
+  EXPECT_EQ(g_pSound->m_fPeak, 0.5f);
+
+  // The shroom pulse is driven by its curve: 1.0 for M2 at 39200 ms.
+  demo.DrawFrame(85000, 0.0f);
+  EXPECT_LT(ReadBack(demo).Brightness(), 1.0) << "the closing fade is black";
+  // At and after the end no programme runs; target 1 keeps the black picture.
+  demo.DrawFrame(86000, 0.0f);
+  EXPECT_LT(ReadBack(demo).Brightness(), 1.0);
+
+  demo.Shutdown();
+  EXPECT_EQ(g_pD3D11, nullptr);
+  EXPECT_EQ(g_pSM, nullptr);
+  EXPECT_EQ(g_pSound, nullptr);
+}
+
+TEST_F(HeadlessDemo, StartUpErrorsAreThrownWithTheMissingFile) {
+  const struct {
+    const char* omit;
+    const wchar_t* expected;
+  } cases[] = {
+      {"blur_PS.cso", L"vortex_data/blur_PS.cso"},
+      {"ufo.c4e", L"ufo.c4e"},
+  };
+  for (const auto& c : cases) {
+    demotest::TempWorkDir dir;
+    ASSERT_TRUE(demotest::WriteDemoContent(dir.Path(), c.omit));
+    sysHeadlessDemo demo;
+    std::wstring message;
+    try {
+      demo.Initialize(kWidth, kHeight);
+    } catch (const sysException& e) {
+      message = e.m_strMessage;
+    }
+    EXPECT_NE(message.find(c.expected), std::wstring::npos) << "without " << c.omit;
+    demo.Shutdown();
+    EXPECT_EQ(g_pDevice, nullptr);
+  }
+}
+
+TEST_F(HeadlessDemo, ADeviceOfNoSizeFailsWithItsBox) {
+  demotest::TempWorkDir dir;
+  ASSERT_TRUE(demotest::WriteDemoContent(dir.Path()));
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  EXPECT_FALSE(demo.Initialize(0, 0));
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].strText, L"m_pD3D11->Initialize");
+  EXPECT_EQ(boxes.Calls()[0].strCaption, L"rock'n'error");
+  demo.Shutdown();
+}
+
+}  // namespace
