@@ -288,3 +288,52 @@ TEST_F(C4eRender, ScenesOutsideTheDesignDrawSafely) {
     }
   }
 }
+
+TEST_F(C4eRender, MaterialChoosesTheRenderStates) {
+  struct Case {
+    uint8_t block4, block8;
+    int raster, depth, blend;
+  } cases[] = {
+      {0, 0, eRasterSolidCullBack, eDepthOn, eBlendOff},
+      {1, 0, eRasterSolidCullBack, eDepthReadOnly, eBlendAlpha},
+      {0, 1, eRasterSolidCullNone, eDepthOn, eBlendOff},
+      {1, 1, eRasterSolidCullNone, eDepthOn, eBlendOff},  // block 8 takes precedence
+  };
+  for (const Case& c : cases) {
+    c4eSceneDesc desc = FacingScene();
+    desc.materials[0].block4.present = c.block4;
+    desc.materials[0].block8.present = c.block8;
+    c4eScene& scene = Load(desc);
+    scene.Update();
+    Draw(scene);
+    EXPECT_EQ(g_pRSM->m_iRasterState, c.raster);
+    EXPECT_EQ(g_pRSM->m_iDepthState, c.depth);
+    EXPECT_EQ(g_pRSM->m_iBlendState, c.blend);
+  }
+}
+
+TEST_F(C4eRender, PreviousFrameMatricesFollowDraws) {
+  c4eScene& scene = Load(FacingScene());
+  c4ePolyObject& object = *scene.polyobjects[0];
+  scene.Update();
+  Draw(scene);
+  EXPECT_EQ(object.previousWorld._41, 0.0f);
+
+  // Moved between two draws: the second draw sends the first draw's world as previous.
+  object.world._41 = 0.25f;
+  CaptureContext capture(m_context);
+  g_pContext = &capture;
+  Draw(scene);
+  g_pContext = m_context;
+  const std::vector<uint8_t> matrices = capture.Last(m_shader->m_pMatrixBuffer);
+  EXPECT_EQ(ReadFloat(matrices, 3 * 4), 0.25f);
+  EXPECT_EQ(ReadFloat(matrices, 192 + 3 * 4), 0.0f);
+  EXPECT_EQ(object.previousWorld._41, 0.25f);
+  EXPECT_GT(std::fabs(Pixel(3, 36, 28)[0]), 0.0f);  // the motion target sees it move
+
+  // A hidden object is skipped and keeps its previous matrices.
+  object.visible = 0;
+  object.world._41 = 0.75f;
+  Draw(scene);
+  EXPECT_EQ(object.previousWorld._41, 0.25f);
+}
