@@ -36,6 +36,8 @@ void GpuTest::SetUp() {
 
 void GpuTest::TearDown() {
   if (device) {
+    // Shader and state objects of the test fixture are released by their owners'
+    // destructors, which ran before TearDown.
     ctx->Flush();
     device->WaitIdle();
     device->Release();
