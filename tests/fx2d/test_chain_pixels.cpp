@@ -1,0 +1,133 @@
+// What the quads and the chain leave in the targets, read back from the device.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "gpu_fixture.h"
+#include "image_writer.h"
+
+namespace fx2dtest {
+namespace {
+
+const float* Pixel(const std::vector<float>& p, int x, int y) { return &p[static_cast<size_t>((y * kWidth + x) * 4)]; }
+
+class ChainPixels : public ChainTest {};
+
+// A corner quad drawn flat (untextured: the vertex colour) covers exactly its per-cent
+// rectangle: x from px0·W/100 to px1·W/100, y from py0·H/100 to py1·H/100.
+TEST_F(ChainPixels, CornerQuadsCoverTheirPerCentRectangles) {
+  struct Case {
+    const char* name;
+    fx2dQuad* quad;
+    float px0, py0, px1, py1;
+  };
+  fxQuadManager& qm = *s->qm;
+  const Case cases[] = {
+      {"top left", qm.m_upQuad_CornerTL.get(), 5, 5, 30, 30},
+      {"top right", qm.m_upQuad_CornerTR.get(), 70, 5, 95, 30},
+      {"bottom right", qm.m_upQuad_CornerBR.get(), 70, 70, 95, 95},
+      {"bottom left", qm.m_upQuad_CornerBL.get(), 5, 70, 30, 95},
+  };
+  fxRenderToTexture* target = s->chain->Target(14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Blank the target with a draw of nothing (an unbound texture reads as zero).
+    s->chain->Bind(target);
+    qm.m_upQuad_Copy1->m_pTexture = nullptr;
+    qm.m_upQuad_Copy1->Draw();
+    c.quad->m_bTextured = 0;
+    c.quad->m_fAlpha = 1.0f;
+    c.quad->Draw();
+    const std::vector<float> p = Read(14);
+    const int x0 = static_cast<int>(c.px0 * kWidth / 100), x1 = static_cast<int>(c.px1 * kWidth / 100);
+    const int y0 = static_cast<int>(c.py0 * kHeight / 100), y1 = static_cast<int>(c.py1 * kHeight / 100);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        const float* px = Pixel(p, x, y);
+        // vertex parameter (1, 0, 1): magenta inside, the clear colour outside
+        const bool ok = inside ? (px[0] == 1.0f && px[1] == 0.0f && px[2] == 1.0f && px[3] == 1.0f)
+                               : (px[0] == 0.0f && px[3] == 0.0f);
+        if (!ok && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " inside" : " outside");
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(ChainPixels, EveryEffectOffShowsThePicture) {
+  DrawScene();
+  RunTraced();
+  const std::vector<float> scene = Read(0);
+  const std::vector<float> out = Read(1);
+  float worst = 0.0f;
+  for (size_t i = 0; i < out.size(); i += 4)
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(out[i + k] - scene[i + k]) / std::max(1.0f, scene[i + k]));
+  EXPECT_LT(worst, 0.004f);  // half-float copies
+}
+
+// The bloom adds the blurred bright parts: brighter around the patches, never darker; with
+// no blur passes the unblurred bright pass is still added on the patch itself.
+TEST_F(ChainPixels, BloomBrightensAroundBrightParts) {
+  DrawScene();
+  const std::vector<float> scene = Read(0);
+  for (int passes : {32, 0}) {
+    SCOPED_TRACE(passes);
+    ResetEffects();
+    s->bloom->m_bActive = true;
+    s->bloom->m_iBlurPasses = passes;
+    RunTraced();
+    const std::vector<float> out = Read(1);
+    for (size_t i = 0; i < out.size(); i += 4) ASSERT_GE(out[i] + 0.01f, scene[i]) << "pixel " << i / 4;
+    if (passes == 0) {
+      EXPECT_GT(Pixel(out, 108, 24)[0], Pixel(scene, 108, 24)[0] + 0.05f);  // on the patch
+    } else {
+      EXPECT_GT(Pixel(out, 108, 38)[0], Pixel(scene, 108, 38)[0] + 0.01f);  // beside it
+    }
+  }
+}
+
+TEST_F(ChainPixels, FullChainFrame) {
+  fxQuadManager& qm = *s->qm;
+  DrawScene();
+  ResetEffects(15000);  // inside the design-lines window
+  qm.m_upQuad_AntiAliasing->m_bActive = true;
+  qm.m_upQuad_RadialBlur->m_bActive = true;
+  qm.m_upQuad_DOF->m_bActive = true;
+  s->bokeh->m_bActive = true;
+  qm.m_upQuad_MotionBlur->m_bActive = true;
+  qm.m_upQuad_GodRay->m_bActive = true;
+  qm.m_upQuad_GodRay->m_f2Position[0] = 0.175f;
+  qm.m_upQuad_GodRay->m_f2Position[1] = 0.65f;
+  qm.m_upQuad_PseudoLensFlare->m_bActive = true;
+  s->anamorphic->m_bActive = true;
+  s->bloom->m_bActive = true;
+  s->chain->Run(s->chain->Target(1));
+
+  std::vector<uint8_t> rgba;
+  ASSERT_EQ(g_pContext->ReadbackRGBA8(s->chain->Target(1)->m_pTextures[0], 0, &rgba), S_OK);
+  ASSERT_EQ(rgba.size(), static_cast<size_t>(kWidth * kHeight * 4));
+  const std::filesystem::path dir = std::filesystem::path(VORTEX_BINARY_DIR) / "test_output" / "fx2d";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(WriteImage(dir / "full_chain.png", kWidth, kHeight, rgba));
+  // The same frame four times larger, pixel for pixel, for looking at.
+  constexpr int kZoom = 4;
+  std::vector<uint8_t> zoomed(rgba.size() * kZoom * kZoom);
+  for (int y = 0; y < kHeight * kZoom; ++y)
+    for (int x = 0; x < kWidth * kZoom; ++x)
+      for (int k = 0; k < 4; ++k)
+        zoomed[static_cast<size_t>((y * kWidth * kZoom + x) * 4 + k)] =
+            rgba[static_cast<size_t>(((y / kZoom) * kWidth + x / kZoom) * 4 + k)];
+  EXPECT_TRUE(WriteImage(dir / "full_chain_x4.png", kWidth * kZoom, kHeight * kZoom, zoomed));
+
+  const std::vector<float> out = Read(1);
+  for (float v : out) ASSERT_TRUE(std::isfinite(v));
+  float sum = 0.0f;
+  for (size_t i = 0; i < out.size(); i += 4) sum += out[i];
+  EXPECT_GT(sum / (kWidth * kHeight), 0.1f);  // a picture, not black
+}
+
+}  // namespace
+}  // namespace fx2dtest
