@@ -1,4 +1,7 @@
 // Instance creation, validation messages and the choice of physical device.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,21 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBit
                                               void* user) {
   static_cast<DeviceImpl*>(user)->AddValidationMessage(data && data->pMessage ? data->pMessage : "?");
   return VK_FALSE;
+}
+
+// Drivers and layers stay loaded for the life of the process once an instance has
+// loaded them: the loader would otherwise unload and reload them (with the CPU driver's
+// compiler) for every instance, and allocations made by code that is gone can no longer
+// be attributed by leak checkers.
+void PinLoadedDrivers() {
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void*) -> int {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "libvulkan_") || std::strstr(name, "libVkLayer_")))
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }
 
 bool EnvFlag(const char* name) {
@@ -166,6 +184,7 @@ HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
   VkResult r = vkCreateInstance(&ci, nullptr, &m_instance);
   if (r != VK_SUCCESS) return r == VK_ERROR_INCOMPATIBLE_DRIVER ? DXGI_ERROR_UNSUPPORTED : ToHResult(r);
 
+  PinLoadedDrivers();
   if (haveLayer) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(m_instance, "vkCreateDebugUtilsMessengerEXT"));
@@ -245,6 +264,7 @@ HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info) {
   ci.pApplicationInfo = &app;
   VkInstance instance = VK_NULL_HANDLE;
   if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return DXGI_ERROR_UNSUPPORTED;
+  vk::PinLoadedDrivers();
   uint32_t n = 0;
   vkEnumeratePhysicalDevices(instance, &n, nullptr);
   std::vector<VkPhysicalDevice> devices(n);
