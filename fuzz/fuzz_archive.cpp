@@ -1,0 +1,164 @@
+// Fuzz target: content archive extraction. Each input is written as an archive file and
+// extracted into a scratch root that is pre-seeded with the traps a hostile "demo.dat"
+// aims at (a link to a folder outside, a link and a hard link to a file outside). After
+// every input the target checks that nothing outside the root changed: the folder around
+// it holds exactly what it held, the sentinel tree beside it is byte for byte and mode
+// for mode the same, the root holds no link the extraction made, and no descriptor
+// leaked. Any breach aborts, which libFuzzer reports as a crash with the input saved.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "content/sysArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a checked tree holds: relative path → (type and mode, content of regular files,
+// target of links).
+struct NodeState {
+  fs::file_type type = fs::file_type::none;
+  unsigned mode = 0;
+  std::string payload;
+  bool operator==(const NodeState&) const = default;
+};
+using TreeState = std::map<std::string, NodeState>;
+
+fs::path g_base;      // the scratch folder of this process
+fs::path g_archive;   // g_base/input.zip
+fs::path g_sentinel;  // g_base/sentinel: must never change
+fs::path g_root;      // g_base/root: the extraction root
+TreeState g_sentinelState;
+std::set<std::string> g_baseNames;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz_archive: %s\n", what.c_str());
+  std::abort();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Walks a tree without following links.
+TreeState Snapshot(const fs::path& top) {
+  TreeState state;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) Fail("cannot lstat " + it->path().string());
+    NodeState node;
+    node.type = it->symlink_status().type();
+    node.mode = st.st_mode & 07777;
+    if (node.type == fs::file_type::regular) node.payload = ReadAll(it->path());
+    if (node.type == fs::file_type::symlink) node.payload = fs::read_symlink(it->path()).string();
+    state[it->path().lexically_relative(top).string()] = node;
+  }
+  if (ec) Fail("cannot walk " + top.string() + ": " + ec.message());
+  return state;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// The links the root starts with; extraction may replace them but never add one.
+const std::map<std::string, std::string> kSeededLinks = {
+    {"dirlink", "../sentinel"},
+    {"vortex_data/dirlink", "../../sentinel"},
+    {"vortex_data/filelink", "../../sentinel/keep.txt"},
+};
+
+void SeedRoot() {
+  fs::create_directories(g_root / "vortex_data");
+  for (const auto& [name, target] : kSeededLinks) fs::create_symlink(target, g_root / name);
+  fs::create_hard_link(g_sentinel / "keep.txt", g_root / "vortex_data" / "hardlink");
+}
+
+// Removes the root whatever the extraction left (read-only files, folders without
+// write permission).
+void ClearRoot() {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(g_root, fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->symlink_status().type() == fs::file_type::directory) ::chmod(it->path().c_str(), 0700);
+  }
+  fs::remove_all(g_root, ec);
+  if (ec) Fail("cannot clear the root: " + ec.message());
+}
+
+void RemoveBase() {
+  std::error_code ec;
+  if (!g_root.empty() && fs::exists(g_root, ec)) ClearRoot();
+  fs::remove_all(g_base, ec);
+}
+
+void CheckContainment() {
+  if (Names(g_base) != g_baseNames) Fail("the folder around the root changed");
+  if (Snapshot(g_sentinel) != g_sentinelState) Fail("the sentinel tree beside the root changed");
+  for (const auto& [path, node] : Snapshot(g_root)) {
+    if (node.type == fs::file_type::directory || node.type == fs::file_type::regular) continue;
+    const auto seeded = kSeededLinks.find(path);
+    if (node.type == fs::file_type::symlink && seeded != kSeededLinks.end() && seeded->second == node.payload) {
+      continue;
+    }
+    Fail("extraction left something other than a file or folder: " + path);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern = (fs::temp_directory_path() / "vortex-fuzz-archive-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
+  g_base = pattern;
+  g_archive = g_base / "input.zip";
+  g_sentinel = g_base / "sentinel";
+  g_root = g_base / "root";
+  fs::create_directories(g_sentinel / "sub");
+  std::ofstream(g_sentinel / "keep.txt") << "the user's file";
+  std::ofstream(g_sentinel / "sub" / "deep.txt") << "another file of the user's";
+  std::ofstream(g_archive).close();
+  fs::create_directory(g_root);
+  g_sentinelState = Snapshot(g_sentinel);
+  g_baseNames = Names(g_base);
+  std::atexit(RemoveBase);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(g_archive, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) Fail("cannot write the input archive");
+  }
+  ClearRoot();
+  SeedRoot();
+  const int descriptors = OpenDescriptors();
+  sysArchive::Extract(g_archive, g_root);
+  if (OpenDescriptors() != descriptors) Fail("extraction leaked a file descriptor");
+  CheckContainment();
+  return 0;
+}
