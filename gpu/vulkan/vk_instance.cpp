@@ -289,7 +289,10 @@ HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContex
     return hr;
   }
   *device = impl;
-  if (context) *context = impl->GetImmediateContext();
+  if (context) {
+    impl->AddRef();  // the context's reference
+    *context = impl->GetImmediateContext();
+  }
   return S_OK;
 }
 

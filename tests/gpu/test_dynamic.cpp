@@ -157,6 +157,39 @@ TEST_F(DynamicTest, CountersTraceAndSavedState) {
   EXPECT_EQ(At(Pixels(t.tex.get()), 2, 0, 0), 0xFFFFFFFFu);
 }
 
+TEST_F(DynamicTest, PipelinesBuiltAheadAreNotBuiltAgainAtDrawTime) {
+  Target t;
+  MakeTarget(2, 2, gpu::FORMAT_R16G16B16A16_FLOAT, &t);
+  gpu::PipelineDesc pd;
+  pd.VS = rectVS.get();
+  pd.PS = colorPS.get();
+  pd.RTVFormats[0] = gpu::FORMAT_R16G16B16A16_FLOAT;
+  ctx->ResetCounters();
+  ASSERT_EQ(device->PrecompilePipeline(pd), S_OK);
+  Bind(t.rtv.get(), 2, 2);
+  const float white[4] = {1, 1, 1, 1};
+  DrawFull(white);
+  DrawFull(white);
+  EXPECT_EQ(ctx->GetCounters().PipelinesCreated, 0u);
+  // A state the cache has not seen is built once, then reused.
+  gpu::BlendDesc bd;
+  bd.RenderTarget[0].BlendEnable = true;
+  Ptr<gpu::BlendState> blend;
+  ASSERT_EQ(device->CreateBlendState(bd, blend.Put()), S_OK);
+  ctx->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFFu);
+  DrawFull(white);
+  ctx->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+  DrawFull(white);
+  ctx->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFFu);
+  DrawFull(white);
+  EXPECT_EQ(ctx->GetCounters().PipelinesCreated, 1u);
+  EXPECT_EQ(ctx->GetCounters().RenderPasses, 1u);  // no target change: one rendering scope
+  // A vertex shader without a layout for its inputs cannot be built: a code, no draw.
+  Ptr<gpu::VertexShader> needsInputs = VS("solid_VS");
+  pd.VS = needsInputs.get();
+  EXPECT_EQ(device->PrecompilePipeline(pd), E_INVALIDARG);
+}
+
 TEST_F(DynamicTest, ReleasingBoundObjectsAndTheDeviceFirstIsSafe) {
   Target t;
   MakeTarget(2, 2, gpu::FORMAT_R8G8B8A8_UNORM, &t);
@@ -172,7 +205,8 @@ TEST_F(DynamicTest, ReleasingBoundObjectsAndTheDeviceFirstIsSafe) {
   params.Reset();
   ctx->Flush();
   EXPECT_EQ(tex->GetDesc().Width, 2u);  // still ours
-  // Releasing the device before the last object: the object stays valid.
+  // Releasing the context and the device before the last object: the object stays valid.
+  ctx->Release();
   device->Release();
   device = nullptr;
   EXPECT_EQ(tex->GetDesc().Height, 2u);
