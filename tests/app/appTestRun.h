@@ -1,0 +1,40 @@
+#pragma once
+// Running the demo program in a folder of its own for the application tests, and the
+// content archive it unpacks there.
+#include <filesystem>
+#include <string>
+
+namespace apptest {
+
+// The built demo program.
+std::filesystem::path VortexProgram();
+
+// Writes dir/demo.dat: the content generator's archive when the build has one, else a
+// small archive packed from the test content (shaders of the build, pictures and scenes
+// made by code), leaving out `omit`. False with the reason in *pWhy.
+bool WriteArchive(const std::filesystem::path& dir, std::string* pWhy, const std::string& omit = "");
+
+// True when the archive written is the content generator's.
+bool UsesGeneratedContent();
+
+// The demo running as a child process with dir as its current directory.
+class VortexProcess {
+public:
+  VortexProcess(const std::filesystem::path& dir, const std::string& strDisplay);
+  // Kills the child if it still runs.
+  ~VortexProcess();
+  VortexProcess(const VortexProcess&) = delete;
+  VortexProcess& operator=(const VortexProcess&) = delete;
+
+  bool Started() const { return m_iPid > 0; }
+  // Waits up to iTimeoutMs for the exit; true with its code when it ended normally.
+  bool WaitForExit(int iTimeoutMs, int* pExitCode);
+  // What the program wrote on stdout and stderr so far.
+  std::string Output() const;
+
+private:
+  int m_iPid = -1;
+  std::filesystem::path m_log;
+};
+
+}  // namespace apptest

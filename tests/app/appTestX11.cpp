@@ -1,0 +1,176 @@
+#include "appTestX11.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace apptest {
+
+PrivateXServer::PrivateXServer(int iWidth, int iHeight) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string screen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
+  const std::string displayFd = std::to_string(fds[1]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return;
+  }
+  m_iPid = pid;
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) m_strDisplay = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer() {
+  if (m_iPid > 0) {
+    kill(m_iPid, SIGTERM);
+    int status = 0;
+    waitpid(m_iPid, &status, 0);
+  }
+}
+
+namespace {
+
+Window FindBelow(Display* display, Window window, const std::string& name) {
+  XWindowAttributes attributes;
+  // Only a window on the screen counts (GDK's hidden client-leader window carries the
+  // program's name as well). The name is read raw: SDL writes it as UTF8_STRING, which
+  // XFetchName does not return.
+  const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  XTextProperty property{};
+  if (viewable && XGetWMName(display, window, &property) && property.value) {
+    const bool match = name == std::string(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+    if (match) return window;
+  }
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) found = FindBelow(display, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+// Windows can vanish while the tree is walked; such errors are not failures here.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+unsigned long FindWindowByName(const std::string& strDisplay, const std::string& strName) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return 0;
+  XSetErrorHandler(IgnoreErrors);
+  const Window found = FindBelow(display, DefaultRootWindow(display), strName);
+  XCloseDisplay(display);
+  return found;
+}
+
+unsigned long WaitForWindow(const std::string& strDisplay, const std::string& strName, int iTimeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (unsigned long w = FindWindowByName(strDisplay, strName)) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+double ScreenPicture::Brightness() const {
+  double sum = 0.0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+  return rgba.empty() ? 0.0 : sum / (3.0 * static_cast<double>(rgba.size() / 4));
+}
+
+bool ScreenPicture::SavePng(const std::string& path) const {
+  if (rgba.empty()) return false;
+  return stbi_write_png(path.c_str(), iWidth, iHeight, 4, rgba.data(), iWidth * 4) != 0;
+}
+
+ScreenPicture GrabScreen(const std::string& strDisplay) {
+  ScreenPicture picture;
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return picture;
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, root, &attributes);
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image) {
+    picture.iWidth = attributes.width;
+    picture.iHeight = attributes.height;
+    picture.rgba.resize(static_cast<size_t>(picture.iWidth) * static_cast<size_t>(picture.iHeight) * 4);
+    for (int y = 0; y < picture.iHeight; ++y) {
+      for (int x = 0; x < picture.iWidth; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.iWidth) + static_cast<size_t>(x)) * 4];
+        p[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
+        p[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
+        p[2] = static_cast<uint8_t>(pixel & image->blue_mask);
+        p[3] = 255;
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return picture;
+}
+
+bool PressKey(const std::string& strDisplay, unsigned long window, const char* szKeysym) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetErrorHandler(IgnoreErrors);
+  // Without a window manager nobody moves the focus: put it on the window ourselves.
+  XRaiseWindow(display, window);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(szKeysym));
+  bool ok = code != 0;
+  if (ok) {
+    ok = XTestFakeKeyEvent(display, code, True, CurrentTime) && XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  return ok;
+}
+
+bool RequestClose(const std::string& strDisplay, unsigned long window) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+}  // namespace apptest

@@ -1,0 +1,149 @@
+// The demo program end to end on a private X server: the dialog, the start, frames on the
+// screen, and each way of ending, always with exit code 0 and the content folder gone.
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "../demo/demoContent.h"
+#include "appTestRun.h"
+#include "appTestX11.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+
+void Save(const apptest::ScreenPicture& picture, const std::string& name) {
+  if (const char* dir = std::getenv("VORTEX_DEMO_SHOTS")) picture.SavePng(std::string(dir) + "/" + name + ".png");
+}
+
+// Records whether something named vortex_data is ever created in a folder.
+class CreationWatch {
+public:
+  explicit CreationWatch(const fs::path& dir) {
+    m_fd = inotify_init1(IN_NONBLOCK);
+    if (m_fd >= 0) inotify_add_watch(m_fd, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~CreationWatch() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Valid() const { return m_fd >= 0; }
+  bool SawContentFolder() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(m_fd, buffer, sizeof buffer);
+      if (n <= 0) return m_bSeen;
+      for (ssize_t i = 0; i < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + i);
+        if (event->len > 0 && std::string(event->name) == "vortex_data") m_bSeen = true;
+        i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+private:
+  int m_fd = -1;
+  bool m_bSeen = false;
+};
+
+class VortexEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY (run under xvfb-run)";
+    if (!fs::exists(apptest::VortexProgram())) GTEST_SKIP() << "the vortex program is not built";
+    std::string why;
+    ASSERT_TRUE(apptest::WriteArchive(m_dir.Path(), &why)) << why;
+    m_server = std::make_unique<apptest::PrivateXServer>(kScreenWidth, kScreenHeight);
+    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
+  }
+
+  const std::string& Display() const { return m_server->Display(); }
+
+  // Starts the program and waits for the dialog.
+  unsigned long StartToDialog(std::unique_ptr<apptest::VortexProcess>& process) {
+    process = std::make_unique<apptest::VortexProcess>(m_dir.Path(), Display());
+    EXPECT_TRUE(process->Started());
+    const unsigned long dialog = apptest::WaitForWindow(Display(), "vexal", 20000);
+    EXPECT_NE(dialog, 0u) << "no settings dialog; output:\n" << process->Output();
+    return dialog;
+  }
+
+  // From the dialog to the demo showing frames.
+  unsigned long StartDemo(std::unique_ptr<apptest::VortexProcess>& process) {
+    const unsigned long dialog = StartToDialog(process);
+    if (!dialog) return 0;
+    // Give GTK a moment to map and focus the dialog, then take its picture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Save(apptest::GrabScreen(Display()), "dialog");
+    EXPECT_TRUE(apptest::PressKey(Display(), dialog, "Return"));
+    const unsigned long window = apptest::WaitForWindow(Display(), "vortex", 60000);
+    EXPECT_NE(window, 0u) << "no demo window; output:\n" << process->Output();
+    if (!window) return 0;
+    // Frames: the screen stops being black once the first frames are shown.
+    apptest::ScreenPicture picture;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      picture = apptest::GrabScreen(Display());
+      if (picture.Brightness() > 4.0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    picture = apptest::GrabScreen(Display());
+    Save(picture, "demo_running");
+    EXPECT_GT(picture.Brightness(), 4.0) << "the demo window stays black";
+    return window;
+  }
+
+  void ExpectCleanExit(apptest::VortexProcess& process) {
+    int code = -1;
+    ASSERT_TRUE(process.WaitForExit(30000, &code)) << "the program did not end; output:\n" << process.Output();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data")) << "the content folder was left behind";
+    EXPECT_TRUE(fs::exists(m_dir.Path() / "demo.dat"));
+  }
+
+  demotest::TempWorkDir m_dir;
+  std::unique_ptr<apptest::PrivateXServer> m_server;
+};
+
+TEST_F(VortexEndToEnd, ReturnStartsTheDemoAndEscapeEndsIt) {
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long window = StartDemo(process);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(fs::exists(m_dir.Path() / "vortex_data")) << "the archive was not unpacked";
+  ASSERT_TRUE(apptest::PressKey(Display(), window, "Escape"));
+  ExpectCleanExit(*process);
+}
+
+TEST_F(VortexEndToEnd, ClosingTheWindowEndsTheDemo) {
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long window = StartDemo(process);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(apptest::RequestClose(Display(), window));
+  ExpectCleanExit(*process);
+}
+
+TEST_F(VortexEndToEnd, EscapeOnTheDialogUnpacksNothing) {
+  CreationWatch watch(m_dir.Path());
+  ASSERT_TRUE(watch.Valid());
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long dialog = StartToDialog(process);
+  ASSERT_NE(dialog, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(apptest::PressKey(Display(), dialog, "Escape"));
+  ExpectCleanExit(*process);
+  EXPECT_FALSE(watch.SawContentFolder()) << "the archive was unpacked after a cancelled dialog";
+  EXPECT_EQ(apptest::FindWindowByName(Display(), "vortex"), 0u);
+}
+
+}  // namespace
