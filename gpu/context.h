@@ -86,8 +86,9 @@ public:
   virtual HRESULT Map(Resource* resource, uint32_t subresource, MAP type, uint32_t flags,
                       MappedSubresource* mapped) = 0;
   virtual void Unmap(Resource* resource, uint32_t subresource) = 0;
-  // Writes CPU data into a default-usage buffer or one texture subresource (mip + slice ×
-  // mip count); box null = the whole subresource.
+  // Writes CPU data into a buffer or one colour-texture subresource (mip + slice × mip
+  // count); box null = the whole subresource. Calls that do not fit are ignored, as are
+  // CopyResource calls between resources of different type, size or format.
   virtual void UpdateSubresource(Resource* dst, uint32_t subresource, const Box* box,
                                  const void* data, uint32_t rowPitch, uint32_t depthPitch) = 0;
   // Copies a whole resource to another of the same type, size and format.

@@ -45,6 +45,8 @@ TEST_F(ErrorTest, InputLayoutsAreMatchedAgainstTheShader) {
                                              {"color", 0, gpu::FORMAT_R32G32B32A32_FLOAT, 0, 12},
                                              {"TEXCOORD", 0, gpu::FORMAT_R32G32_FLOAT, 0, 28}}, S_OK},
       {"semantic the shader reads is missing", {position}, E_INVALIDARG},
+      {"only semantics the shader lacks", {{"NORMAL", 0, gpu::FORMAT_R32G32B32_FLOAT, 0, 0},
+                                           {"TANGENT", 0, gpu::FORMAT_R32G32B32_FLOAT, 0, 12}}, E_INVALIDARG},
       {"wrong semantic index", {position, {"COLOR", 1, gpu::FORMAT_R32G32B32A32_FLOAT, 0, 12}}, E_INVALIDARG},
       {"integer data for a float input", {position, {"COLOR", 0, gpu::FORMAT_R32G32B32A32_UINT, 0, 12}}, E_INVALIDARG},
       {"no name", {{nullptr, 0, gpu::FORMAT_R32G32B32_FLOAT, 0, 0}, color}, E_INVALIDARG},
