@@ -111,6 +111,17 @@ CachedPipeline PipelineCache::Build(const GraphicsState& s) {
     result.status = E_INVALIDARG;
     return result;
   }
+  if (s.gs && s.gs->input != GSImpl::Input::Unknown) {
+    // Vulkan requires the draw's primitive to be the geometry stage's input; D3D
+    // rejects the draw as well.
+    const bool points = s.topology == PRIMITIVE_TOPOLOGY_POINTLIST;
+    const bool lines = s.topology == PRIMITIVE_TOPOLOGY_LINELIST || s.topology == PRIMITIVE_TOPOLOGY_LINESTRIP;
+    const GSImpl::Input need = points ? GSImpl::Input::Points : lines ? GSImpl::Input::Lines : GSImpl::Input::Triangles;
+    if (need != s.gs->input) {
+      result.status = E_INVALIDARG;
+      return result;
+    }
+  }
   const spirv::Module* mods[3] = {&s.vs->core.reflection, s.gs ? &s.gs->core.reflection : nullptr,
                                   s.ps ? &s.ps->core.reflection : nullptr};
   HRESULT hr = S_OK;

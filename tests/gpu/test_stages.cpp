@@ -127,6 +127,17 @@ TEST_F(StageTest, GeometryShaderExpandsVertexBufferPoints) {
   EXPECT_EQ(At(px, W, 12, 4), 0x000000FFu);
   EXPECT_EQ(At(px, W, 4, 12), 0x000000FFu);
   EXPECT_EQ(At(px, W, 8, 8), 0x000000FFu);
+
+  // Triangles fed to a point-taking geometry stage are refused, not built.
+  gpu::PipelineDesc pd;
+  pd.VS = vs.get();
+  pd.GS = gs.get();
+  pd.PS = colorPS.get();
+  pd.Layout = layout.get();
+  pd.Topology = gpu::PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+  EXPECT_EQ(device->PrecompilePipeline(pd), E_INVALIDARG);
+  pd.Topology = gpu::PRIMITIVE_TOPOLOGY_POINTLIST;
+  EXPECT_EQ(device->PrecompilePipeline(pd), S_OK);
 }
 
 TEST_F(StageTest, InstancedDrawReadsPerInstanceData) {
