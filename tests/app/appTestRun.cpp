@@ -30,8 +30,8 @@ bool UsesGeneratedContent() {
   return fs::is_regular_file(GeneratedArchive(), error);
 }
 
-bool WriteArchive(const fs::path& dir, std::string* pWhy, const std::string& omit) {
-  if (omit.empty() && UsesGeneratedContent()) {
+bool WriteArchive(const fs::path& dir, std::string* pWhy, ArchiveContent content, const std::string& omit) {
+  if (content == ArchiveContent::PreferGenerated && omit.empty() && UsesGeneratedContent()) {
     std::error_code error;
     fs::copy_file(GeneratedArchive(), dir / "demo.dat", fs::copy_options::overwrite_existing, error);
     if (error) *pWhy = "cannot copy demo.dat: " + error.message();

@@ -9,10 +9,16 @@ namespace apptest {
 // The built demo program.
 std::filesystem::path VortexProgram();
 
-// Writes dir/demo.dat: the content generator's archive when the build has one, else a
-// small archive packed from the test content (shaders of the build, pictures and scenes
-// made by code), leaving out `omit`. False with the reason in *pWhy.
-bool WriteArchive(const std::filesystem::path& dir, std::string* pWhy, const std::string& omit = "");
+// What demo.dat is made of.
+enum class ArchiveContent {
+  PreferGenerated,  // the content generator's archive when the build has one
+  TestContent,      // a small archive of the build's shaders and pictures and scenes made by code
+};
+
+// Writes dir/demo.dat; with `omit` (test content only) that file is left out. False with
+// the reason in *pWhy.
+bool WriteArchive(const std::filesystem::path& dir, std::string* pWhy, ArchiveContent content,
+                  const std::string& omit = "");
 
 // True when the archive written is the content generator's.
 bool UsesGeneratedContent();

@@ -62,7 +62,7 @@ protected:
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY (run under xvfb-run)";
     if (!fs::exists(apptest::VortexProgram())) GTEST_SKIP() << "the vortex program is not built";
     std::string why;
-    ASSERT_TRUE(apptest::WriteArchive(m_dir.Path(), &why)) << why;
+    ASSERT_TRUE(apptest::WriteArchive(m_dir.Path(), &why, apptest::ArchiveContent::PreferGenerated)) << why;
     m_server = std::make_unique<apptest::PrivateXServer>(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
   }

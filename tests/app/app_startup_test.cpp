@@ -1,0 +1,122 @@
+// sysApp's start-up and shutdown in this process, with the dialog answered by a key and
+// every message box caught by the test sink.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../demo/demoContent.h"
+#include "app/sysApp.h"
+#include "appTestRun.h"
+#include "core/sysTimer.h"
+#include "platform/sysMessageBox.h"
+#include "platform/sysWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sends a key to the settings dialog once it is on screen (from GTK's own loop, which
+// runs while sysApp waits for the dialog).
+struct DialogKey {
+  guint uKey;
+  bool bSent = false;
+};
+
+bool PutKey(GtkWidget* toplevel, guint keyval, GdkEventType type) {
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) || count == 0)
+    return false;
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  event->key.group = static_cast<guint8>(keys[0].group);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gdk_display_put_event(display, event);
+  gdk_event_free(event);
+  g_free(keys);
+  return true;
+}
+
+gboolean SendKeyToDialog(gpointer data) {
+  auto* key = static_cast<DialogKey*>(data);
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* dialog = nullptr;
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(w));
+    if (title && std::string(title) == "vexal" && gtk_widget_get_mapped(w)) dialog = w;
+  }
+  g_list_free(toplevels);
+  if (!dialog) return G_SOURCE_CONTINUE;
+  key->bSent = PutKey(dialog, key->uKey, GDK_KEY_PRESS) && PutKey(dialog, key->uKey, GDK_KEY_RELEASE);
+  return G_SOURCE_REMOVE;
+}
+
+class AppStartUp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY (run under xvfb-run)";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // Runs Initialize with the dialog answered by `key`, then Shutdown; returns Initialize's
+  // result.
+  bool RunStartUp(guint key) {
+    DialogKey press{key};
+    const guint source = g_timeout_add(20, SendKeyToDialog, &press);
+    sysApp app;
+    const bool ok = app.Initialize();
+    if (!press.bSent) g_source_remove(source);
+    EXPECT_TRUE(press.bSent) << "the dialog never appeared";
+    app.Shutdown();
+    EXPECT_EQ(app.m_pGraphics, nullptr);
+    EXPECT_EQ(app.m_hWnd, nullptr);
+    EXPECT_EQ(g_pApp, nullptr);
+    EXPECT_EQ(g_hWnd, nullptr);
+    EXPECT_EQ(g_pTimer, nullptr);
+    return ok;
+  }
+};
+
+TEST_F(AppStartUp, AMissingShaderShowsTheExceptionBoxAndShutsDownCleanly) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent, "blur_PS.cso")) << why;
+  sysMessageBoxCapture boxes;
+  EXPECT_FALSE(RunStartUp(GDK_KEY_Return));
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  const sysMessageBoxCall& box = boxes.Calls()[0];
+  EXPECT_EQ(box.strCaption, L"sysException");
+  EXPECT_NE(box.strText.find(L"vortex_data/blur_PS.cso"), std::wstring::npos);
+  EXPECT_FALSE(fs::exists(dir.Path() / "vortex_data"));
+}
+
+TEST_F(AppStartUp, WithAllContentStartUpSucceedsAndShutdownRemovesTheFolder) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
+  sysMessageBoxCapture boxes;
+  EXPECT_TRUE(RunStartUp(GDK_KEY_Return));
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_FALSE(fs::exists(dir.Path() / "vortex_data"));
+}
+
+TEST_F(AppStartUp, EscapeOnTheDialogEndsWithoutABox) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
+  sysMessageBoxCapture boxes;
+  EXPECT_FALSE(RunStartUp(GDK_KEY_Escape));
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+}  // namespace
