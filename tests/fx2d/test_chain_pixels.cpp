@@ -33,10 +33,8 @@ TEST_F(ChainPixels, CornerQuadsCoverTheirPerCentRectangles) {
   fxRenderToTexture* target = s->chain->Target(14);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Blank the target with a draw of nothing (an unbound texture reads as zero).
     s->chain->Bind(target);
-    qm.m_upQuad_Copy1->m_pTexture = nullptr;
-    qm.m_upQuad_Copy1->Draw();
+    target->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
     c.quad->m_bTextured = 0;
     c.quad->m_fAlpha = 1.0f;
     c.quad->Draw();
