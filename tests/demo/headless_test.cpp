@@ -62,9 +62,13 @@ protected:
 TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   demotest::TempWorkDir dir;
   ASSERT_TRUE(demotest::WriteDemoContent(dir.Path()));
+  // The validation layer watches the whole run.
+  setenv("VORTEX_GPU_VALIDATION", "1", 1);
   sysMessageBoxCapture boxes;
   sysHeadlessDemo demo;
-  ASSERT_TRUE(demo.Initialize(kWidth, kHeight));
+  const bool started = demo.Initialize(kWidth, kHeight);
+  unsetenv("VORTEX_GPU_VALIDATION");
+  ASSERT_TRUE(started);
   EXPECT_TRUE(boxes.Calls().empty());
   sysGraphics& g = demo.m_graphics;
 
@@ -95,6 +99,8 @@ TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   demo.DrawFrame(86000, 0.0f);
   EXPECT_LT(ReadBack(demo).Brightness(), 1.0);
 
+  const std::vector<std::string> messages = g_pDevice->GetValidationMessages();
+  EXPECT_TRUE(messages.empty()) << messages.size() << " validation messages, the first:\n" << messages.front();
   demo.Shutdown();
   EXPECT_EQ(g_pD3D11, nullptr);
   EXPECT_EQ(g_pSM, nullptr);
