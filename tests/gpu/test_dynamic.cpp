@@ -82,6 +82,36 @@ TEST_F(DynamicTest, DynamicVertexBufferRewrittenEveryFrame) {
   EXPECT_EQ(ctx->GetCounters().Presents, 5u);
 }
 
+TEST_F(DynamicTest, DataMappedOnceOutlivesTheFramesInFlight) {
+  // A constant buffer written in the first frame only and drawn in every later one,
+  // with frames submitted back to back: its data must survive the reuse of the
+  // per-frame upload memory.
+  constexpr uint32_t kFrames = 7;
+  gpu::SwapChainDesc sd;
+  sd.Width = sd.Height = 2;
+  Ptr<gpu::SwapChain> swap;
+  ASSERT_EQ(device->CreateHeadlessSwapChain(sd, swap.Put()), S_OK);
+  Target t[kFrames];
+  for (Target& x : t) MakeTarget(2, 2, gpu::FORMAT_R8G8B8A8_UNORM, &x);
+  const RectParams once = {{-1, -1, 1, 1}, {0.0f, 0.6f, 0.4f, 1.0f}, {0.5f, 0, 0, 0}};
+  Write(params.get(), &once, sizeof(once));
+  gpu::Buffer* cb = params.get();
+  ctx->IASetInputLayout(nullptr);
+  ctx->IASetPrimitiveTopology(gpu::PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  ctx->VSSetShader(rectVS.get());
+  ctx->PSSetShader(colorPS.get());
+  ctx->VSSetConstantBuffers(0, 1, &cb);
+  Ptr<gpu::Buffer> churn = DynamicCB(4096);  // other maps filling the upload memory
+  std::vector<uint8_t> junk(4096, 0xAB);
+  for (uint32_t f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < 64; ++i) Write(churn.get(), junk.data(), junk.size());
+    Bind(t[f].rtv.get(), 2, 2);
+    ctx->Draw(6, 0);
+    ASSERT_EQ(swap->Present(0), S_OK);
+  }
+  for (uint32_t f = 0; f < kFrames; ++f) EXPECT_EQ(At(Pixels(t[f].tex.get()), 2, 1, 1), 0x009966FFu) << "frame " << f;
+}
+
 TEST_F(DynamicTest, SlotsPersistAcrossShaderChangesAndNullReadsZero) {
   constexpr uint32_t W = 2, H = 2;
   Target t;
