@@ -66,6 +66,14 @@ protected:
 TEST_F(ChainRouting, EveryEffectOffCompositesTarget3) {
   DrawScene();
   EXPECT_EQ(Run(), Steps({"PostProcess>1<3"}));
+  // inactive steps are skipped before they bind anything: only the output is bound
+  gpu::CallTrace trace;
+  g_pContext->SetTrace(&trace);
+  s->chain->Run(s->chain->Target(1));
+  g_pContext->SetTrace(nullptr);
+  int binds = 0;
+  for (const gpu::TraceEntry& e : trace.entries) binds += e.call == gpu::Call::OMSetRenderTargets;
+  EXPECT_EQ(binds, 1);
 }
 
 // Each step alone: what it binds and reads, in order (one blur pass where it blurs).
