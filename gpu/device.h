@@ -120,9 +120,8 @@ public:
 // Creates the device and its immediate context on the first hardware device that offers
 // Vulkan 1.3 with dynamic rendering, synchronization2, push descriptors, null descriptors
 // and geometry shaders, else on the CPU device (with a one-line notice on stderr).
-// Both come with one reference each (the context's keeps the device alive), so the
-// owner releases the context and then the device, as with D3D11.
-// DXGI_ERROR_UNSUPPORTED when no device qualifies.
+// *context is borrowed from the device (no reference of its own: do not Release it; it
+// goes with the device). DXGI_ERROR_UNSUPPORTED when no device qualifies.
 HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContext** context);
 
 }  // namespace gpu

@@ -289,10 +289,7 @@ HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContex
     return hr;
   }
   *device = impl;
-  if (context) {
-    impl->AddRef();  // the context's reference
-    *context = impl->GetImmediateContext();
-  }
+  if (context) *context = impl->GetImmediateContext();
   return S_OK;
 }
 

@@ -40,7 +40,6 @@ void GpuTest::TearDown() {
     // destructors, which ran before TearDown.
     ctx->Flush();
     device->WaitIdle();
-    ctx->Release();
     device->Release();
   }
   std::lock_guard<std::mutex> lock(g_mutex);

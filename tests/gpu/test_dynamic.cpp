@@ -235,8 +235,7 @@ TEST_F(DynamicTest, ReleasingBoundObjectsAndTheDeviceFirstIsSafe) {
   params.Reset();
   ctx->Flush();
   EXPECT_EQ(tex->GetDesc().Width, 2u);  // still ours
-  // Releasing the context and the device before the last object: the object stays valid.
-  ctx->Release();
+  // Releasing the device before the last object: the object stays valid.
   device->Release();
   device = nullptr;
   EXPECT_EQ(tex->GetDesc().Height, 2u);

@@ -56,7 +56,6 @@ TEST(PresentTest, WindowSwapChainPresentsWithAndWithoutVsync) {
     EXPECT_EQ(ctx->ReadbackRGBA8(back.get(), 0, &px), S_OK);
     EXPECT_EQ(px[1], 128);
   }
-  ctx->Release();
   device->Release();
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -130,7 +130,6 @@ struct Scene {
                            static_cast<gpu::Object*>(back), static_cast<gpu::Object*>(swap),
                            static_cast<gpu::Object*>(blends[0]), static_cast<gpu::Object*>(blends[1])})
       if (o) o->Release();
-    if (ctx) ctx->Release();
     if (device) device->Release();
   }
 
