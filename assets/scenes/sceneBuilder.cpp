@@ -202,3 +202,10 @@ void sceneTwoSided(c4eMaterialDesc& m, const std::string& map) {
   m.block8.present = 1;
   m.block8.mapName = map;
 }
+
+void sceneAddSky(sceneBuilder& b, float radius) {
+  c4eMaterialDesc& sky = b.AddMaterial("mat.sky", {1.0f, 1.0f, 1.0f}, 1.0f);
+  sceneDiffuseMap(sky, "stars.jpg");
+  sceneTwoSided(sky, "stars.jpg");
+  b.AddMesh("sky", "mat.sky", sceneSphere(radius, 16, 32), true);
+}

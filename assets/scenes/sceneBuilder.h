@@ -80,6 +80,10 @@ private:
   uint32_t m_nextId = 1;
 };
 
+// The sky around a scene: a sphere of `radius` around the origin seen from inside
+// (two-sided), self-lit with the star map; adds the material "mat.sky" and the mesh "sky".
+void sceneAddSky(sceneBuilder& b, float radius);
+
 // Material block helpers (see the conventions above).
 void sceneDiffuseMap(c4eMaterialDesc& m, const std::string& map, float weight = 1.0f);
 void sceneSpecular(c4eMaterialDesc& m, const D3DXVECTOR3& colour, float strength, float roughness);

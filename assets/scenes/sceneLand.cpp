@@ -216,6 +216,7 @@ c4eSceneDesc sceneBuildUfo() {
   sceneBuilder b("ufo", 5);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.05f, 0.04f, 0.08f}, 0.0f);
+  sceneAddSky(b, 4000.0f);
 
   c4eMaterialDesc& sand = b.AddMaterial("mat.sand", {0.9f, 0.75f, 0.6f});
   sceneDiffuseMap(sand, "sand.jpg");
@@ -318,7 +319,7 @@ c4eSceneDesc sceneBuildUfo() {
   b.AddLight("light.moon", eLightDirectional, {0.5f, 0.55f, 0.8f}, 0.6f, 10000.0f, {-800.0f, 900.0f, 1200.0f}, below);
 
   b.AddCamera("camera.ground", sceneSampleTrack(frames, [](float t) {
-    const float x = -18.0f + 2.2f * t, z = -30.0f + 3.0f * t;
+    const float x = -10.0f + 1.5f * t, z = 20.0f + 2.0f * t;
     const D3DXVECTOR3 eye(x, DesertGround(x, z) + 4.0f + 0.3f * t, z);
     return sceneLookPose(eye, SaucerAt(t) * 0.85f + D3DXVECTOR3(0.0f, 0.0f, 60.0f) * 0.15f);
   }));

@@ -1,5 +1,6 @@
 // The closing scenes: greetings and credits as extruded lettering, mixed by the plasma.
 // Nobody real is named: the greetings go to the viewers, the credits to our own team.
+#include <algorithm>
 #include <cmath>
 
 #include "assets/scenes/sceneBuilder.h"
@@ -8,17 +9,23 @@
 
 namespace {
 
-struct Line {
-  const char* text;
-  float height;  // letter size
-  D3DXVECTOR3 at;  // where the line's centre stands
-  float turn;      // its resting yaw
-};
+constexpr float kLineInterval = 2.4f;  // seconds between two lines' entrances
+constexpr float kLineHold = 4.2f;      // seconds a line stays before it leaves
+constexpr float kLineDistance = 14.0f; // how far ahead of the camera a line stands
 
-// One lettering scene: lines spread in depth along a slow dolly, each line rocking
-// gently, lit by moving coloured lights over a dark reflective floor.
+float Ease(float t) {
+  t = std::max(0.0f, std::min(1.0f, t));
+  return t * t * (3.0f - 2.0f * t);
+}
+
+// The camera's slow dolly.
+D3DXVECTOR3 DollyEye(float t) { return {-2.5f + 0.3f * t, 1.2f + 0.05f * t, -22.0f + 1.25f * t}; }
+
+// One lettering scene: the lines rise one after another out of the floor ahead of a slow
+// dolly, in two alternating rows so that two are readable at once, rock gently, and lift
+// away; moving coloured lights play over them and a dark reflective floor.
 bool BuildLetters(const std::filesystem::path& font, const std::string& name, uint32_t idSpace,
-                  const std::vector<Line>& lines, const D3DXVECTOR3& tint, c4eSceneDesc& scene, std::string& error) {
+                  const std::vector<std::string>& lines, const D3DXVECTOR3& tint, c4eSceneDesc& scene, std::string& error) {
   sceneBuilder b(name, idSpace);
   const int frames = sceneFrames(kSceneLettersSeconds);
   b.SetEnvironment({0.06f, 0.06f, 0.08f}, 0.0f);
@@ -42,32 +49,36 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
     return p;
   });
   int index = 0;
-  for (const Line& line : lines) {
+  for (const std::string& line : lines) {
     sceneTextStyle style;
-    style.height = line.height;
-    style.depth = line.height * 0.22f;
+    // Long lines get smaller letters so every line fits the frame at its distance.
+    style.height = std::min(2.4f, 17.0f / (0.55f * static_cast<float>(line.size())));
+    style.depth = style.height * 0.22f;
     sceneMesh mesh;
     float width = 0.0f;
-    if (!sceneExtrudeText(font, line.text, style, mesh, width, error)) return false;
-    // Centre the line on its own origin so it rocks about its middle.
-    const float lift = line.height * 0.35f;
+    if (!sceneExtrudeText(font, line, style, mesh, width, error)) return false;
+    // Centre the line on its own origin so it turns about its middle.
+    const float lift = style.height * 0.35f;
     mesh.Displace([&](const D3DXVECTOR3& v) { return D3DXVECTOR3(v.x - width * 0.5f, v.y - lift, v.z); });
-    const c4eId id = b.AddMesh(std::string(index % 2 == 0 ? "line [fresnel] " : "line ") + line.text, "mat.letters",
-                               mesh, false, root);
+    const c4eId id =
+        b.AddMesh(std::string(index % 2 == 0 ? "line [fresnel] " : "line ") + line, "mat.letters", mesh, false, root);
+    const float enter = 0.2f + kLineInterval * static_cast<float>(index);
+    const D3DXVECTOR3 eye = DollyEye(enter + 2.0f);
+    const D3DXVECTOR3 base(eye.x, index % 2 == 0 ? 2.7f : 0.1f, eye.z + kLineDistance);
     const float phase = static_cast<float>(index) * 1.3f;
-    const Line copy = line;
-    b.Object(id).track = sceneSampleTrack(frames, [copy, phase](float t) {
+    b.Object(id).track = sceneSampleTrack(frames, [=](float t) {
+      const float in = Ease(t - enter), out = Ease(t - enter - kLineHold);
       scenePose p;
-      p.position = copy.at + D3DXVECTOR3(0.0f, 0.15f * std::sin(t * 0.9f + phase), 0.0f);
-      p.rotation = {copy.turn + 0.18f * std::sin(t * 0.35f + phase), 0.06f * std::sin(t * 0.5f + phase), 0.0f};
+      p.position = base + D3DXVECTOR3(0.0f, -9.0f * (1.0f - in) + 8.0f * out + 0.12f * std::sin(t * 0.9f + phase), 0.0f);
+      p.rotation = {0.22f * std::sin(t * 0.45f + phase), 1.3f * (1.0f - in) - 0.9f * out, 0.0f};
       return p;
     });
     ++index;
   }
 
   b.AddCamera("camera.dolly", sceneSampleTrack(frames, [](float t) {
-    const D3DXVECTOR3 eye(-4.0f + 0.5f * t, 1.5f + 0.1f * t, -14.0f + 2.2f * t);
-    return sceneLookPose(eye, {0.8f * std::sin(t * 0.2f), 0.5f, eye.z + 12.0f});
+    const D3DXVECTOR3 eye = DollyEye(t);
+    return sceneLookPose(eye, {0.8f * std::sin(t * 0.2f), 1.4f, eye.z + 20.0f});
   }));
   const c4eId centre = b.AddEmpty("light.target");
   b.Object(centre).position = {0.0f, 0.0f, 15.0f};
@@ -91,25 +102,13 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
 }  // namespace
 
 bool sceneBuildGreets(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
-  const std::vector<Line> lines = {
-      {"greetings", 2.6f, {0.0f, 1.5f, 0.0f}, 0.0f},
-      {"to everyone", 1.6f, {-3.5f, 0.0f, 9.0f}, 0.25f},
-      {"watching", 1.8f, {4.0f, 1.2f, 16.0f}, -0.3f},
-      {"hello viewers", 1.5f, {-2.5f, 0.2f, 24.0f}, 0.2f},
-      {"stay curious", 1.7f, {2.0f, 1.0f, 33.0f}, -0.15f},
-      {"see you soon", 2.0f, {0.0f, 0.8f, 42.0f}, 0.0f},
-  };
+  const std::vector<std::string> lines = {"greetings", "to everyone", "watching this", "hello viewers",
+                                          "stay curious", "see you soon"};
   return BuildLetters(font, "greets", 7, lines, {0.85f, 0.9f, 1.0f}, scene, error);
 }
 
 bool sceneBuildCreds(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
-  const std::vector<Line> lines = {
-      {"vexal", 3.2f, {0.0f, 1.8f, 0.0f}, 0.0f},
-      {"code: the vexal crew", 1.1f, {3.0f, 0.0f, 9.0f}, -0.25f},
-      {"music: moontide", 1.2f, {-3.0f, 1.0f, 17.0f}, 0.3f},
-      {"pictures: made by code", 1.0f, {2.5f, 0.3f, 25.0f}, -0.2f},
-      {"thanks for watching", 1.4f, {-1.5f, 1.0f, 34.0f}, 0.15f},
-      {"vexal 2026", 1.8f, {0.0f, 0.8f, 43.0f}, 0.0f},
-  };
+  const std::vector<std::string> lines = {"vexal", "code: the vexal crew", "music: moontide",
+                                          "pictures: made by code", "thanks for watching", "vexal 2026"};
   return BuildLetters(font, "creds", 8, lines, {1.0f, 0.85f, 0.7f}, scene, error);
 }

@@ -26,14 +26,6 @@ sceneMesh Rock(float radius, uint32_t seed) {
   return m;
 }
 
-// The sky around a scene: a large sphere seen from inside (two-sided), self-lit.
-void AddSky(sceneBuilder& b, float radius) {
-  c4eMaterialDesc& sky = b.AddMaterial("mat.sky", {1.0f, 1.0f, 1.0f}, 1.0f);
-  sceneDiffuseMap(sky, "stars.jpg");
-  sceneTwoSided(sky, "stars.jpg");
-  b.AddMesh("sky", "mat.sky", sceneSphere(radius, 16, 32), true);
-}
-
 }  // namespace
 
 c4eSceneDesc sceneBuildKaleidoscope() {
@@ -60,7 +52,7 @@ c4eSceneDesc sceneBuildSun() {
   sceneBuilder b("sun", 2);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.02f, 0.02f, 0.04f}, 0.0f);
-  AddSky(b, 3000.0f);
+  sceneAddSky(b, 3000.0f);
 
   // The camera circles outside the asteroid belt, low over its plane, and lets the sun
   // drift across the frame; planets are timed to pass between it and the sun.
@@ -237,7 +229,7 @@ c4eSceneDesc sceneBuildHypercube() {
   sceneBuilder b("hypercube", 3);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.03f, 0.03f, 0.06f}, 0.0f);
-  AddSky(b, 500.0f);
+  sceneAddSky(b, 500.0f);
   const Tesseract shape;
 
   c4eMaterialDesc& edges = b.AddMaterial("mat.edges", {0.6f, 0.85f, 1.0f}, 1.0f);

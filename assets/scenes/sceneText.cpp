@@ -90,9 +90,94 @@ void OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
   *out = &result->vertices.back();
 }
 
+// Boundary mode: the outline of the filled region as separate closed loops, exterior loops
+// counter-clockwise and holes clockwise (seen from +z), overlaps between contours merged.
+struct BoundaryResult {
+  std::deque<std::array<GLdouble, 3>> points;
+  std::deque<TessVertex> vertices;
+  std::vector<Contour> loops;
+  GLenum error = 0;
+};
+
+void OnLoopBegin(GLenum, void* data) { static_cast<BoundaryResult*>(data)->loops.emplace_back(); }
+void OnLoopVertex(void* vertex, void* data) {
+  auto* result = static_cast<BoundaryResult*>(data);
+  const auto& p = result->points[static_cast<size_t>(static_cast<TessVertex*>(vertex)->index)];
+  result->loops.back().push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
+}
+void OnLoopError(GLenum error, void* data) { static_cast<BoundaryResult*>(data)->error = error; }
+void OnLoopCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+  auto* result = static_cast<BoundaryResult*>(data);
+  result->points.push_back({coords[0], coords[1], coords[2]});
+  result->vertices.push_back({static_cast<int32_t>(result->points.size() - 1)});
+  *out = &result->vertices.back();
+}
+
 template <typename Fn>
 _GLUfuncptr Callback(Fn fn) {
   return reinterpret_cast<_GLUfuncptr>(fn);
+}
+
+// Removes points that lie on the line through their neighbours, including the tips of
+// zero-width spikes where a loop runs along an edge and back: they would leave walls and
+// cap edges that do not meet.
+void DropStraightPoints(Contour& loop) {
+  bool changed = true;
+  while (changed && loop.size() >= 3) {
+    changed = false;
+    for (size_t i = 0; i < loop.size() && loop.size() >= 3; ++i) {
+      const D3DXVECTOR2& a = loop[(i + loop.size() - 1) % loop.size()];
+      const D3DXVECTOR2& b = loop[i];
+      const D3DXVECTOR2& c = loop[(i + 1) % loop.size()];
+      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+      const double cross = ux * vy - uy * vx;
+      const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+      if (lengths == 0.0 || std::fabs(cross) <= 1e-4 * lengths) {
+        loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+        break;
+      }
+    }
+  }
+}
+
+bool Boundary(const std::vector<Contour>& contours, std::vector<Contour>& loops) {
+  GLUtesselator* tess = gluNewTess();
+  if (tess == nullptr) return false;
+  BoundaryResult result;
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, Callback(OnLoopBegin));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, Callback(OnLoopVertex));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, Callback(OnLoopCombine));
+  gluTessCallback(tess, GLU_TESS_ERROR_DATA, Callback(OnLoopError));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+  gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
+  gluTessNormal(tess, 0.0, 0.0, 1.0);
+  gluTessBeginPolygon(tess, &result);
+  for (const Contour& c : contours) {
+    gluTessBeginContour(tess);
+    for (const D3DXVECTOR2& p : c) {
+      result.points.push_back({p.x, p.y, 0.0});
+      result.vertices.push_back({static_cast<int32_t>(result.points.size() - 1)});
+      gluTessVertex(tess, result.points.back().data(), &result.vertices.back());
+    }
+    gluTessEndContour(tess);
+  }
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  if (result.error != 0) return false;
+  loops.clear();
+  for (Contour& loop : result.loops) {
+    // Contours that share an edge leave zero-area slivers in the boundary: drop them (in
+    // font units, a loop smaller than one square unit is nothing a reader could see).
+    DropStraightPoints(loop);
+    double area = 0.0;
+    for (size_t i = 0; i < loop.size(); ++i) {
+      const D3DXVECTOR2 &a = loop[i], &b = loop[(i + 1) % loop.size()];
+      area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (loop.size() >= 3 && std::fabs(area) * 0.5 >= 1.0) loops.push_back(std::move(loop));
+  }
+  return true;
 }
 
 // Triangulates the contours (font units); triangles come back as corner indices into
@@ -189,8 +274,11 @@ bool sceneExtrudeText(const std::filesystem::path& font, const std::string& text
 
   for (const Piece& piece : pieces) {
     if (piece.contours.empty()) continue;
+    // Glyphs may be drawn with overlapping contours (a bar across a stem): walls and caps
+    // are made from the merged outline, so no wall stands inside the letter.
+    std::vector<Contour> loops;
     TessResult result;
-    if (!Tessellate(piece.contours, result)) {
+    if (!Boundary(piece.contours, loops) || !Tessellate(loops, result)) {
       error = "cannot tessellate a glyph of \"" + text + "\"";
       return false;
     }
@@ -211,9 +299,9 @@ bool sceneExtrudeText(const std::filesystem::path& font, const std::string& text
       mesh.AddFacing(back + a, back + b, back + c, uvOf(pa.x, pa.y), uvOf(pb.x, pb.y), uvOf(pc.x, pc.y),
                      {0.0f, 0.0f, 1.0f});
     }
-    // Side walls: TrueType fills to the right of each contour's direction, so outward is
-    // to its left.
-    for (const Contour& c : piece.contours) {
+    // Side walls: the merged loops fill to the left of their direction, so outward is to
+    // the right.
+    for (const Contour& c : loops) {
       const size_t n = c.size();
       std::vector<int32_t> f(n), b(n);
       for (size_t i = 0; i < n; ++i) {
@@ -224,7 +312,7 @@ bool sceneExtrudeText(const std::filesystem::path& font, const std::string& text
       for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
         const D3DXVECTOR2 d(c[j].x - c[i].x, c[j].y - c[i].y);
-        const D3DXVECTOR3 out(-d.y, d.x, 0.0f);
+        const D3DXVECTOR3 out(d.y, -d.x, 0.0f);
         const float u0 = (c[i].x * scale + piece.penX) * invWidth, u1 = (c[j].x * scale + piece.penX) * invWidth;
         mesh.AddFacing(f[i], f[j], b[i], {u0, 0.0f}, {u1, 0.0f}, {u0, 1.0f}, out);
         mesh.AddFacing(f[j], b[j], b[i], {u1, 0.0f}, {u1, 1.0f}, {u0, 1.0f}, out);
