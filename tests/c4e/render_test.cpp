@@ -337,3 +337,23 @@ TEST_F(C4eRender, PreviousFrameMatricesFollowDraws) {
   Draw(scene);
   EXPECT_EQ(object.previousWorld._41, 0.25f);
 }
+
+TEST_F(C4eRender, MorphingMeshIsRefilledBeforeItIsDrawn) {
+  c4eSceneDesc desc = FacingScene();
+  c4ePolyObjectDesc& o = desc.polyobjects[0];
+  o.hasMorph = 1;
+  o.morphFrames = {{0, 2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {20, 2, {{-2, 0, 0}, {-1, 0, 0}, {-2, 1, 0}}}};
+  c4eScene& scene = Load(desc);
+  ASSERT_EQ(scene.endTime, 800u);
+
+  m_timer.Set(0, 16);
+  scene.Update();  // 2 % of the way: the triangle still covers the sample
+  Draw(scene);
+  EXPECT_GT(Pixel(0, 36, 28)[0], 0.8f);
+
+  m_timer.Set(16, 584);
+  scene.Update();  // 75 %: moved 1.5 to the left
+  Draw(scene);
+  EXPECT_EQ(Pixel(0, 36, 28)[0], 0.0f);
+  EXPECT_GT(Pixel(0, 12, 28)[0], 0.8f);
+}
