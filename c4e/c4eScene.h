@@ -11,7 +11,9 @@
 //   two matrices. More than eight lights: every light's litNow is computed, but only the
 //   first eight reach the shader, and the light count it gets is 8.
 // - A drawn object without material is drawn with a material of all defaults (every
-//   block absent, no map).
+//   block absent, no map). A mesh without triangles has no buffers and is skipped.
+// - Without a scene shader (no shader manager), Render composes the view and draws nothing.
+// - An object's first draw sends its current matrices as the previous ones (no motion).
 // - Track times at or after the last key hold the last key; a vertex animation holds its
 //   first frame before that frame's time and its last frame at or after it. A track with
 //   no keys adds nothing to the end time.
