@@ -1,7 +1,9 @@
 #pragma once
 // The scene file writer: the inverse of the reader. A c4eSceneDesc holds every field the
 // reader reads, in the file's terms (names as bytes, angles in radians, frame numbers);
-// c4eWriteScene encodes it. The content generator and the tests write their scenes with it.
+// c4eWriteScene encodes it. The content generator and the tests write their scenes with
+// it; the writer needs only c4eFormat.h, c4eTypes.h and the core math, so the generator
+// builds c4eWriter.cpp on its own, without the device layers.
 #include <array>
 #include <cstddef>
 #include <cstdint>
