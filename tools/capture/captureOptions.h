@@ -1,0 +1,31 @@
+#pragma once
+// The command line of vortex-capture: what to render (size, frame rate, time range, single
+// frames, state rows) and where to put it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct captureOptions {
+  int iWidth = 1280;
+  int iHeight = 720;
+  int iFps = 60;
+  int64_t llStartMs = 0;
+  int64_t llEndMs = 86000;       // exclusive: the last frame is the last one before it
+  std::vector<int64_t> atMs;     // --at: frames written as PNG, ascending
+  std::vector<int64_t> stateMs;  // --state: JSON rows on stdout, ascending
+  std::string strOut = "vortex.mp4";
+  bool bOutGiven = false;
+  bool bBench = false;
+  bool bHelp = false;
+};
+
+// Parses argv[1…]. False with a one-line reason in `error` for an unknown option, a
+// missing or malformed value, or values that cannot go together (end not after start).
+// Values are whole decimal numbers; `--name value` and `--name=value` are both accepted.
+bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& options, std::string& error);
+
+// The usage text printed with --help and after an argument error.
+std::string CaptureUsage();
+
+// Demo time of frame n: start + n × 1000 / fps in whole milliseconds (truncating).
+int64_t CaptureFrameTime(const captureOptions& options, int64_t n);

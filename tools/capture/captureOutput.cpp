@@ -1,0 +1,240 @@
+#include "tools/capture/captureOutput.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stb_image_write.h>
+
+extern char** environ;
+
+namespace {
+
+bool HasVideoDefaults(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
+}
+
+bool IsFastStart(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
+}
+
+// Splits a frame pattern at its one placeholder (%d or %0Nd); %% stands for '%'.
+// Returns 0 placeholders found, 1, or -1 for an invalid pattern.
+int SplitPattern(const std::string& text, std::string& prefix, std::string& suffix, int& padding, std::string& error) {
+  int found = 0;
+  std::string* target = &prefix;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      *target += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      *target += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    int width = 0;
+    if (j < text.size() && text[j] == '0') {
+      ++j;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9' && width < 100) width = width * 10 + (text[j++] - '0');
+    }
+    if (j >= text.size() || text[j] != 'd' || found == 1) {
+      error = "--out may hold one frame number (%d or %05d) and no other '%': " + text;
+      return -1;
+    }
+    found = 1;
+    padding = width;
+    target = &suffix;
+    i = j;
+  }
+  return found;
+}
+
+std::string Padded(int64_t number, int padding) {
+  std::string digits = std::to_string(number);
+  if (static_cast<int>(digits.size()) < padding) digits.insert(0, static_cast<size_t>(padding) - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
+bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, std::string& error) {
+  plan = captureOutputPlan{};
+  const bool bAt = !options.atMs.empty();
+  if (!bAt && !options.bOutGiven && (!options.stateMs.empty() || options.bBench)) return true;
+
+  const std::string out = bAt && !options.bOutGiven ? std::string(".") : options.strOut;
+  std::error_code ec;
+  plan.path = std::filesystem::absolute(out, ec);
+  if (ec) {
+    error = "cannot resolve --out " + out;
+    return false;
+  }
+  std::string prefix, suffix;
+  int padding = 0;
+  const int placeholders = SplitPattern(plan.path.string(), prefix, suffix, padding, error);
+  if (placeholders < 0) return false;
+  if (placeholders == 1) {
+    plan.eKind = captureOutputKind::PngPattern;
+    plan.strPrefix = prefix;
+    plan.strSuffix = suffix;
+    plan.iPadding = padding;
+    return true;
+  }
+  // Without a placeholder the path is literal: %% in it was only an escape.
+  plan.path = prefix;
+  if (out.ends_with('/') || std::filesystem::is_directory(plan.path, ec)) {
+    plan.eKind = captureOutputKind::PngFolder;
+    return true;
+  }
+  if (bAt) {
+    if (options.atMs.size() > 1) {
+      error = "several --at frames need a folder or a %d pattern for --out, not one file name";
+      return false;
+    }
+    plan.eKind = captureOutputKind::PngFile;
+    return true;
+  }
+  plan.eKind = captureOutputKind::Video;
+  return true;
+}
+
+std::filesystem::path CaptureFramePath(const captureOutputPlan& plan, int64_t number, bool bAtFrame) {
+  switch (plan.eKind) {
+    case captureOutputKind::PngPattern: return plan.strPrefix + Padded(number, plan.iPadding) + plan.strSuffix;
+    case captureOutputKind::PngFolder:
+      return plan.path / (bAtFrame ? "vortex_" + std::to_string(number) + ".png" : "frame_" + Padded(number, 5) + ".png");
+    default: return plan.path;
+  }
+}
+
+bool WriteCapturePng(const std::filesystem::path& path, int iWidth, int iHeight, const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != static_cast<size_t>(iWidth) * static_cast<size_t>(iHeight) * 4) return false;
+  std::vector<uint8_t> opaque = rgba;  // the back buffer's alpha is not part of the picture
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  return stbi_write_png(path.c_str(), iWidth, iHeight, 4, opaque.data(), iWidth * 4) != 0;
+}
+
+std::filesystem::path FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string all = path;
+  size_t begin = 0;
+  while (begin <= all.size()) {
+    size_t end = all.find(':', begin);
+    if (end == std::string::npos) end = all.size();
+    const std::string dir = all.substr(begin, end - begin);
+    if (!dir.empty()) {
+      const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    begin = end + 1;
+  }
+  return {};
+}
+
+std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight,
+                                                     int iFps, int64_t llStartMs, int64_t llFrames,
+                                                     const std::filesystem::path& audio,
+                                                     const std::filesystem::path& out) {
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
+  char offset[64];
+  std::snprintf(offset, sizeof offset, "%.3f", static_cast<double>(llStartMs) / 1000.0);
+
+  std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y",
+                                   "-f", "rawvideo", "-pix_fmt", "rgba",
+                                   "-video_size", std::to_string(iWidth) + "x" + std::to_string(iHeight),
+                                   "-framerate", std::to_string(iFps), "-i", "pipe:0"};
+  // "file:" keeps ffmpeg from reading a protocol or an option out of a path.
+  if (!audio.empty()) args.insert(args.end(), {"-ss", offset, "-i", "file:" + audio.string()});
+  args.insert(args.end(), {"-map", "0:v:0"});
+  if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
+  if (HasVideoDefaults(out)) {
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
+    if (!audio.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  }
+  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
+  args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
+  return args;
+}
+
+captureVideoPipe::~captureVideoPipe() {
+  if (m_iFd >= 0) ::close(m_iFd);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+  }
+}
+
+bool captureVideoPipe::Start(const std::vector<std::string>& args, std::string& error) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = "cannot make a pipe to ffmpeg";
+    return false;
+  }
+  // A child that dies must show up as a failed write, not end this process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int rc = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    m_pid = -1;
+    error = "cannot start " + args[0];
+    return false;
+  }
+  m_iFd = fds[1];
+  return true;
+}
+
+bool captureVideoPipe::Write(const std::vector<uint8_t>& rgba) {
+  if (m_iFd < 0) return false;
+  const uint8_t* data = rgba.data();
+  size_t size = rgba.size();
+  while (size > 0) {
+    const ssize_t written = ::write(m_iFd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool captureVideoPipe::Finish(std::string& error) {
+  if (m_iFd >= 0) {
+    ::close(m_iFd);
+    m_iFd = -1;
+  }
+  if (m_pid <= 0) return true;
+  int status = 0;
+  while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  error = WIFEXITED(status) ? "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status))
+                            : "ffmpeg ended abnormally";
+  return false;
+}

@@ -1,0 +1,308 @@
+#include "tools/capture/captureRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+#include "core/sysException.h"
+#include "core/sysString.h"
+#include "demo/sysHeadless.h"
+#include "demo/sysTimeline.h"
+#include "fx2d/fxPostChain.h"
+#include "fx2d/fxQuadManager.h"
+#include "gfx/sysD3D11.h"
+#include "gpu/gpu.h"
+#include "platform/audio_mp3.h"
+#include "platform/sysMessageBox.h"
+#include "platform/sysSound.h"
+#include "tools/capture/captureBench.h"
+#include "tools/capture/captureContent.h"
+#include "tools/capture/captureOutput.h"
+#include "tools/capture/captureState.h"
+
+namespace {
+
+constexpr const char* kProgram = "vortex-capture";
+constexpr const char* kSoundtrack = "vortex_data/moontide.mp3";
+
+std::atomic<bool> g_bInterrupted{false};
+
+void OnInterrupt(int) { g_bInterrupted = true; }
+
+void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
+
+// Frames done, frames per second, time left; redrawn in place on a terminal, a line per
+// tenth of the run otherwise.
+class captureProgress {
+public:
+  explicit captureProgress(int64_t llTotal) : m_llTotal(std::max<int64_t>(llTotal, 1)), m_dStart(CaptureWallMs()) {
+    m_bTerminal = ::isatty(STDERR_FILENO) != 0;
+  }
+
+  void Update(int64_t llDone, bool bLast = false) {
+    const double now = CaptureWallMs();
+    const int64_t tenth = llDone * 10 / m_llTotal;
+    if (!bLast) {
+      if (m_bTerminal && now - m_dShown < 250.0) return;
+      if (!m_bTerminal && tenth == m_llTenth) return;
+    }
+    m_dShown = now;
+    m_llTenth = tenth;
+    const double seconds = (now - m_dStart) / 1000.0;
+    const double fps = seconds > 0.0 ? static_cast<double>(llDone) / seconds : 0.0;
+    const double left = fps > 0.0 ? static_cast<double>(m_llTotal - llDone) / fps : 0.0;
+    constexpr int kBar = 30;
+    const int filled = static_cast<int>(llDone * kBar / m_llTotal);
+    char line[160];
+    std::snprintf(line, sizeof line, "[%.*s%*s] %lld/%lld frames  %.1f fps  %d:%02d left", filled,
+                  "##############################", kBar - filled, "", static_cast<long long>(llDone),
+                  static_cast<long long>(m_llTotal), fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+    std::cerr << (m_bTerminal ? "\r" : "") << line << (m_bTerminal && !bLast ? "" : "\n") << std::flush;
+  }
+
+private:
+  int64_t m_llTotal;
+  double m_dStart;
+  double m_dShown = -1.0e9;
+  int64_t m_llTenth = -1;
+  bool m_bTerminal = false;
+};
+
+// The first frame index whose time is at or after llMs.
+int64_t FirstFrameAtOrAfter(const captureOptions& o, int64_t llMs) {
+  if (llMs <= o.llStartMs) return 0;
+  // n × 1000 / fps ≥ d  ⇔  n ≥ ceil(d × fps / 1000)
+  return ((llMs - o.llStartMs) * o.iFps + 999) / 1000;
+}
+
+int WindowIndex(int64_t t) { return static_cast<int>(SceneWindowAt(t)); }
+
+// Alpha of an overlay the frame drew, or none. Animate at the same time gives the same
+// answer the frame got.
+std::optional<float> DrawnAlpha(fx2dQuad* pQuad) {
+  if (!pQuad || !pQuad->Animate()) return std::nullopt;
+  return pQuad->m_fAlpha;
+}
+
+}  // namespace
+
+int RunCapture(const captureOptions& o) {
+  captureOutputPlan plan;
+  std::string error;
+  if (!PlanCaptureOutput(o, plan, error)) {
+    Fail(error);
+    std::cerr << CaptureUsage();
+    return kCaptureUsage;
+  }
+  const bool bVideo = plan.eKind == captureOutputKind::Video;
+  const bool bAt = !o.atMs.empty();
+  // A range capture writes every frame from start to end; --at and --state alone stop at
+  // the last frame they ask for.
+  const bool bRangeOutput = !bAt && plan.eKind != captureOutputKind::None;
+  const bool bRange = bRangeOutput || (o.bBench && !bAt && o.stateMs.empty());
+
+  std::filesystem::path ffmpeg;
+  if (bVideo) {
+    ffmpeg = FindOnPath("ffmpeg");
+    if (ffmpeg.empty()) {
+      Fail("video output needs ffmpeg, which is not on PATH; install it (Debian: apt-get install ffmpeg) or write "
+           "PNG frames with --out <folder>/ or --out frame_%05d.png");
+      return kCaptureFailed;
+    }
+    if (o.iWidth % 2 != 0 || o.iHeight % 2 != 0) {
+      Fail("H.264 video needs an even width and height (" + std::to_string(o.iWidth) + " x " +
+           std::to_string(o.iHeight) + " given)");
+      return kCaptureFailed;
+    }
+  }
+
+  const std::filesystem::path archive = FindCaptureArchive();
+  if (archive.empty()) {
+    std::string where;
+    for (const auto& candidate : CaptureArchiveCandidates()) where += "\n  " + candidate.string();
+    Fail("demo.dat was not found; looked for:" + where +
+         "\nbuild it (./run.sh or cmake --build <build> --target assets_archive) or run from its folder");
+    return kCaptureFailed;
+  }
+
+  int64_t llRangeFrames = bRange ? FirstFrameAtOrAfter(o, o.llEndMs) : 0;
+  int64_t llFrames = llRangeFrames;
+  if (bAt) llFrames = std::max(llFrames, FirstFrameAtOrAfter(o, o.atMs.back()) + 1);
+  if (!o.stateMs.empty()) llFrames = std::max(llFrames, FirstFrameAtOrAfter(o, o.stateMs.back()) + 1);
+
+  if (plan.eKind == captureOutputKind::PngFolder || plan.eKind == captureOutputKind::PngPattern ||
+      plan.eKind == captureOutputKind::PngFile) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        plan.eKind == captureOutputKind::PngFolder ? plan.path : CaptureFramePath(plan, 0, bAt).parent_path();
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+      Fail("cannot make the folder " + folder.string());
+      return kCaptureFailed;
+    }
+  }
+
+  // A capture never plays sound: SDL's silent driver, whatever the environment says.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Boxes have no one to click them here: their caption and text go to stderr.
+  SetMessageBoxSink([](const sysMessageBoxCall& call) {
+    std::cerr << kProgram << ": " << sysWideToUtf8(call.strCaption) << ": " << sysWideToUtf8(call.strText) << "\n";
+  });
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+
+  captureBench bench;
+  captureWorkDir work;
+  double t0 = CaptureWallMs();
+  if (!work.Open(archive, error)) {
+    Fail(error);
+    return kCaptureFailed;
+  }
+  bench.archiveMs = CaptureWallMs() - t0;
+
+  t0 = CaptureWallMs();
+  audioPcm pcm;
+  if (!audioDecodeMp3(kSoundtrack, pcm, error)) {
+    if (bVideo) {
+      Fail("the soundtrack cannot be read: " + error);
+      return kCaptureFailed;
+    }
+    Fail("the soundtrack cannot be read (" + error + "); the audio level stays 0");
+  }
+  bench.soundtrackMs = CaptureWallMs() - t0;
+
+  int iResult = kCaptureOk;
+  try {
+    sysHeadlessDemo demo;
+    t0 = CaptureWallMs();
+    if (!demo.Initialize(o.iWidth, o.iHeight)) {
+      Fail("the demo could not start (the step is named above)");
+      return kCaptureFailed;
+    }
+    bench.graphicsMs = CaptureWallMs() - t0;
+    gpu::DeviceContext* pContext = g_pContext;
+    bench.llStartupPipelines = pContext->GetCounters().PipelinesCreated;
+    // The fixed step makes the frame rate exactly fps from the first frame on.
+    demo.m_timer.m_iFPS = o.iFps;
+
+    captureVideoPipe video;
+    if (bVideo) {
+      const std::filesystem::path audio = pcm.samples.empty() ? std::filesystem::path() : work.Root() / kSoundtrack;
+      if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o.iWidth, o.iHeight, o.iFps, o.llStartMs, llRangeFrames,
+                                                   audio, plan.path),
+                       error)) {
+        Fail(error);
+        return kCaptureFailed;
+      }
+    }
+
+    sysGraphics& g = demo.m_graphics;
+    captureProgress progress(llFrames);
+    std::vector<uint8_t> pixels;
+    float window[sysSound::kSampleCount];
+    size_t nextAt = 0;
+    size_t nextState = 0;
+    const double loopStart = CaptureWallMs();
+    int64_t n = 0;
+    for (; n < llFrames && !g_bInterrupted; ++n) {
+      const int64_t t = CaptureFrameTime(o, n);
+      const double wallStart = CaptureWallMs();
+      const double cpuStart = CaptureThreadCpuMs();
+      const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
+
+      const bool bState = nextState < o.stateMs.size() && o.stateMs[nextState] <= t;
+      gpu::CallTrace trace;
+      if (bState) pContext->SetTrace(&trace);
+
+      audioWindowEndingAt(pcm, t, window, sysSound::kSampleCount);
+      demo.m_clock.SetMilliseconds(t);
+      demo.m_timer.Update();
+      if (g.m_pSound) g.m_pSound->Feed(window, sysSound::kSampleCount);
+      g.Frame();
+      if (bState) pContext->SetTrace(nullptr);
+
+      const bool bWriteRange = bRangeOutput && n < llRangeFrames;
+      const bool bWriteAt = nextAt < o.atMs.size() && o.atMs[nextAt] <= t;
+      if (bWriteRange || bWriteAt) {
+        if (pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &pixels) != S_OK) {
+          Fail("cannot read the frame at " + std::to_string(t) + " ms back from the device");
+          iResult = kCaptureFailed;
+          break;
+        }
+      }
+      if (bWriteRange && bVideo && !video.Write(pixels)) {
+        Fail("ffmpeg stopped taking frames (its messages are above)");
+        iResult = kCaptureFailed;
+        break;
+      }
+      if (bWriteRange && !bVideo && !WriteCapturePng(CaptureFramePath(plan, n, false), o.iWidth, o.iHeight, pixels)) {
+        Fail("cannot write " + CaptureFramePath(plan, n, false).string());
+        iResult = kCaptureFailed;
+        break;
+      }
+      for (; bWriteAt && nextAt < o.atMs.size() && o.atMs[nextAt] <= t; ++nextAt) {
+        const std::filesystem::path path = CaptureFramePath(plan, o.atMs[nextAt], true);
+        if (!WriteCapturePng(path, o.iWidth, o.iHeight, pixels)) {
+          Fail("cannot write " + path.string());
+          iResult = kCaptureFailed;
+        }
+      }
+      if (iResult != kCaptureOk) break;
+
+      if (bState) {
+        captureFrameFacts facts;
+        facts.llTime = t;
+        facts.radial = DrawnAlpha(g.m_pQM->m_upQuad_Radial.get());
+        facts.overlay9 = DrawnAlpha(g.m_pQM->m_upQuad_Overlay9.get());
+        if (SceneWindowAt(t) == sysSceneWindow::Kaleidoscope) facts.logo = DrawnAlpha(g.m_pQM->m_upQuad_Logo.get());
+        for (const gpu::TraceEntry& e : trace.entries) {
+          // Only the instanced quads draw instanced.
+          if (e.call == gpu::Call::DrawInstanced) facts.llInstancedQuads += e.args[1];
+        }
+        facts.bDesignLines = SceneWindowAt(t) != sysSceneWindow::None && fxPostChain::DesignLinesDue(t);
+        facts.fPeak = g.m_pSound ? g.m_pSound->m_fPeak : 0.0f;
+        const std::string row = CaptureStateJson(g, facts);
+        for (; nextState < o.stateMs.size() && o.stateMs[nextState] <= t; ++nextState) std::cout << row << "\n";
+        std::cout << std::flush;
+      }
+
+      const double wallMs = CaptureWallMs() - wallStart;
+      const uint64_t pipelines = pContext->GetCounters().PipelinesCreated - pipelinesBefore;
+      if (n == 0) {
+        bench.firstFrameMs = wallMs;
+        bench.llFirstFramePipelines = pipelines;
+      } else {
+        captureWindowStats& s = bench.windows[WindowIndex(t)];
+        s.wallMs.push_back(wallMs);
+        s.cpuMs.push_back(CaptureThreadCpuMs() - cpuStart);
+        s.llPipelines += pipelines;
+      }
+      progress.Update(n + 1, n + 1 == llFrames);
+    }
+    bench.llFrames = n;
+    bench.loopSeconds = (CaptureWallMs() - loopStart) / 1000.0;
+
+    if (bVideo) {
+      if (iResult != kCaptureOk || g_bInterrupted) {
+        video.Finish(error);
+      } else if (!video.Finish(error)) {
+        Fail(error);
+        iResult = kCaptureFailed;
+      }
+    }
+  } catch (const sysException& e) {
+    ShowExceptionMessageBox(e);
+    iResult = kCaptureFailed;
+  }
+
+  if (g_bInterrupted) {
+    Fail("interrupted");
+    return kCaptureInterrupted;
+  }
+  if (o.bBench) std::cerr << bench.Report();
+  return iResult;
+}
