@@ -108,6 +108,10 @@ protected:
     int code = -1;
     ASSERT_TRUE(process.WaitForExit(30000, &code)) << "the program did not end; output:\n" << process.Output();
     EXPECT_EQ(code, 0);
+    // In the sanitizer build the program's own findings end up in its output.
+    const std::string output = process.Output();
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data")) << "the content folder was left behind";
     EXPECT_TRUE(fs::exists(m_dir.Path() / "demo.dat"));
   }

@@ -10,13 +10,17 @@
 #include <stb_image_write.h>
 
 #include "c4e/c4eLoader.h"
+#include "content/sysArchive.h"
 #include "core/sysException.h"
 #include "demo/fx3dParticleSet.h"
 #include "demo/sysHeadless.h"
 #include "demoContent.h"
 #include "gfx/ShaderFamily.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysFont.h"
+#include "gfx/sysRSM.h"
 #include "gfx/sysSM.h"
+#include "gfx/sysTM.h"
 #include "platform/sysMessageBox.h"
 #include "platform/sysSound.h"
 
@@ -127,7 +131,13 @@ TEST_F(HeadlessDemo, StartUpErrorsAreThrownWithTheMissingFile) {
     }
     EXPECT_NE(message.find(c.expected), std::wstring::npos) << "without " << c.omit;
     demo.Shutdown();
+    // Nothing of the failed start-up may outlive it (the next start-up makes a new device).
     EXPECT_EQ(g_pDevice, nullptr);
+    EXPECT_EQ(g_pSampler, nullptr);
+    EXPECT_EQ(g_pSM, nullptr);
+    EXPECT_EQ(g_pTM, nullptr);
+    EXPECT_EQ(g_pRSM, nullptr);
+    EXPECT_EQ(g_pFont, nullptr);
   }
 }
 
@@ -140,6 +150,28 @@ TEST_F(HeadlessDemo, ADeviceOfNoSizeFailsWithItsBox) {
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].strText, L"m_pD3D11->Initialize");
   EXPECT_EQ(boxes.Calls()[0].strCaption, L"rock'n'error");
+  demo.Shutdown();
+}
+
+// The content generator's archive, when the build has made it: every window of the
+// timeline shows a picture (the real scenes, textures and post chain together).
+TEST_F(HeadlessDemo, GeneratedContentShowsEveryWindow) {
+  const std::filesystem::path archive = std::filesystem::path(VORTEX_BINARY_DIR) / "assets" / "demo.dat";
+  if (!std::filesystem::exists(archive)) GTEST_SKIP() << "demo.dat is not built yet";
+  demotest::TempWorkDir dir;
+  sysArchive::Extract(archive, dir.Path());
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  ASSERT_TRUE(demo.Initialize(kWidth, kHeight));
+  // Frames every 40 ms just into each window, so scene clocks and cues run as they do live.
+  const int64_t starts[] = {0, 3700, 6700, 12800, 19300, 25600, 33500, 38400, 51200, 64000, 70800, 80000};
+  for (int64_t start : starts) {
+    for (int64_t t = start; t <= start + 400; t += 40) demo.DrawFrame(t, 0.3f);
+    const Picture picture = ReadBack(demo);
+    MaybeSave(picture, start + 400);
+    EXPECT_GT(picture.Brightness(), 2.0) << "a black frame at " << (start + 400) << " ms";
+  }
+  EXPECT_TRUE(boxes.Calls().empty());
   demo.Shutdown();
 }
 
