@@ -87,7 +87,7 @@ bool sysApp::InitializeWindow() {
   std::string strError;
   const sysDialogOutcome outcome = RunSettingsDialog(AdapterDescription(), &settings, &strError);
   if (outcome == sysDialogOutcome::NoDisplay) {
-    std::fprintf(stderr, "vortex: cannot show the settings dialog, no display available (%s)\n", strError.c_str());
+    std::fprintf(stderr, "vortex: cannot show the settings dialog: %s\n", strError.c_str());
     return false;
   }
   if (outcome != sysDialogOutcome::Accepted) return false;
@@ -113,7 +113,7 @@ bool sysApp::InitializeWindow() {
   if (!m_hWnd) {
     // Without a window nothing could be shown; the graphics must not silently render
     // into the void.
-    std::fprintf(stderr, "vortex: cannot open the demo window (%s)\n", strError.c_str());
+    std::fprintf(stderr, "vortex: cannot open the demo window: %s\n", strError.c_str());
     return false;
   }
   m_hWnd->Show();

@@ -150,4 +150,13 @@ TEST_F(VortexEndToEnd, EscapeOnTheDialogUnpacksNothing) {
   EXPECT_EQ(apptest::FindWindowByName(Display(), "vortex"), 0u);
 }
 
+TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
+  apptest::VortexProcess process(m_dir.Path(), "");
+  int code = -1;
+  ASSERT_TRUE(process.WaitForExit(30000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(process.Output().find("vortex: cannot show the settings dialog"), std::string::npos) << process.Output();
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data"));
+}
+
 }  // namespace
