@@ -1,5 +1,6 @@
 // The scenes on the ground: the glowing mushroom field, the saucer over the desert and
 // the alien's hall.
+#include <algorithm>
 #include <cmath>
 
 #include "assets/scenes/sceneBuilder.h"
@@ -326,6 +327,75 @@ c4eSceneDesc sceneBuildUfo() {
   return b.Finish();
 }
 
+namespace {
+
+// A tube along `path` whose radius goes from r0 to r1, `sides` around; the ends are left
+// open (the body is only ever sampled for particles, never drawn).
+sceneMesh Tube(const std::vector<D3DXVECTOR3>& path, float r0, float r1, int sides) {
+  sceneMesh m;
+  const size_t n = path.size();
+  for (size_t i = 0; i < n; ++i) {
+    const D3DXVECTOR3 along = sceneNormalise(path[std::min(n - 1, i + 1)] - path[i > 0 ? i - 1 : 0]);
+    const D3DXVECTOR3 u = sceneNormalise(sceneCross(along, {0.0f, 0.0f, 1.0f}));
+    const D3DXVECTOR3 v = sceneCross(along, u);
+    const float r = r0 + (r1 - r0) * static_cast<float>(i) / static_cast<float>(n - 1);
+    for (int k = 0; k < sides; ++k) {
+      const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(sides);
+      m.AddVertex(path[i] + (u * std::cos(a) + v * std::sin(a)) * r);
+    }
+  }
+  for (size_t i = 0; i + 1 < n; ++i)
+    for (int k = 0; k < sides; ++k) {
+      const int32_t a = static_cast<int32_t>(i) * sides + k, b = static_cast<int32_t>(i) * sides + (k + 1) % sides;
+      const int32_t c = a + sides, d = b + sides;
+      const D3DXVECTOR3 out = m.vertices[static_cast<size_t>(a)] - path[i];
+      m.AddFacing(a, b, c, {0, 0}, {1, 0}, {0, 1}, out);
+      m.AddFacing(b, d, c, {1, 0}, {1, 1}, {0, 1}, out);
+    }
+  return m;
+}
+
+// The creature in units of its torso: a lumpy torso, a long head swept back over it, six
+// curling legs and two thin arms reaching forward (+x).
+sceneMesh AlienBody() {
+  sceneMesh body = sceneIcosphere(1.0f, 2);
+  body.Displace([](const D3DXVECTOR3& p) {
+    const float lump = 0.85f + 0.3f * texFbm3(p.x * 2.0f, p.y * 2.0f, p.z * 2.0f, 3, 401u);
+    return D3DXVECTOR3(p.x * 0.9f, p.y * 1.25f, p.z * 0.8f) * lump;
+  });
+  sceneMesh head = sceneIcosphere(1.0f, 1);
+  head.Displace([](const D3DXVECTOR3& p) {
+    // Long and narrow, tilted up towards the back, its crown ridged.
+    const D3DXVECTOR3 q(p.x * 1.5f, p.y * 0.55f + 0.25f * std::max(0.0f, -p.x) * (1.0f + p.y), p.z * 0.5f);
+    const float c = std::cos(-0.5f), s = std::sin(-0.5f);
+    return D3DXVECTOR3(q.x * c - q.y * s, q.x * s + q.y * c, q.z) + D3DXVECTOR3(0.3f, 1.45f, 0.0f);
+  });
+  body.Append(head, [](const D3DXVECTOR3& v) { return v; });
+  for (int leg = 0; leg < 6; ++leg) {
+    const float a = 2.0f * kPi * (static_cast<float>(leg) + 0.5f) / 6.0f;
+    std::vector<D3DXVECTOR3> path;
+    for (int i = 0; i <= 12; ++i) {
+      const float t = static_cast<float>(i) / 12.0f;
+      const float reach = 0.5f + 1.6f * t, drop = -0.6f - 0.75f * t * (2.0f - t) + 0.3f * t * t * t;
+      const float curl = a + 0.6f * t * t;
+      path.push_back({reach * std::cos(curl), drop, reach * std::sin(curl)});
+    }
+    body.Append(Tube(path, 0.3f, 0.05f, 8), [](const D3DXVECTOR3& v) { return v; });
+  }
+  for (int arm = 0; arm < 2; ++arm) {
+    const float side = arm == 0 ? 1.0f : -1.0f;
+    std::vector<D3DXVECTOR3> path;
+    for (int i = 0; i <= 10; ++i) {
+      const float t = static_cast<float>(i) / 10.0f;
+      path.push_back({0.5f + 1.3f * t, 0.6f - 0.5f * t + 0.6f * t * t, side * (0.55f + 0.2f * t)});
+    }
+    body.Append(Tube(path, 0.12f, 0.03f, 6), [](const D3DXVECTOR3& v) { return v; });
+  }
+  return body;
+}
+
+}  // namespace
+
 c4eSceneDesc sceneBuildAlien() {
   sceneBuilder b("alien", 6);
   const int frames = sceneFrames(kSceneAlienSeconds);
@@ -337,22 +407,11 @@ c4eSceneDesc sceneBuildAlien() {
   const D3DXVECTOR3 centre(0.0f, 16.0f, 0.0f);
   b.AddMaterial("mat.body", {0.35f, 0.95f, 0.6f}, 0.2f);
   b.AddMaterial("mat.eyes", {1.0f, 0.8f, 0.15f}, 1.0f);
-  sceneMesh body = sceneIcosphere(1.0f, 3);
-  body.Displace([&](const D3DXVECTOR3& p) {
-    const D3DXVECTOR3 n = sceneNormalise(p);
-    float r = 0.8f + 0.35f * texFbm3(n.x * 2.0f, n.y * 2.0f, n.z * 2.0f, 3, 401u);
-    const float phi = std::atan2(n.z, n.x);
-    const float legs = std::pow(0.5f + 0.5f * std::cos(6.0f * phi), 4.0f) * std::max(0.0f, -n.y - 0.25f) * 2.6f;
-    r += legs;
-    D3DXVECTOR3 q(n.x * r, n.y * r * 1.2f, n.z * r * 0.9f);
-    // The long head, swept back and up.
-    const float head = std::pow(std::max(0.0f, n.x), 3.0f);
-    q += D3DXVECTOR3(1.4f, 0.9f, 0.0f) * head;
-    return q * scale + centre;
-  });
+  sceneMesh body = AlienBody();
+  body.Displace([&](const D3DXVECTOR3& p) { return p * scale + centre; });
   b.AddMesh("body", "mat.body", body, true);
   sceneMesh eyes;
-  const D3DXVECTOR3 eyeAt[3] = {{1.55f, 1.25f, 0.35f}, {1.55f, 1.25f, -0.35f}, {1.75f, 1.55f, 0.0f}};
+  const D3DXVECTOR3 eyeAt[3] = {{1.05f, 1.55f, 0.3f}, {1.05f, 1.55f, -0.3f}, {1.25f, 1.75f, 0.0f}};
   for (const D3DXVECTOR3& e : eyeAt)
     eyes.Append(sceneSphere(0.16f, 12, 16), [&](const D3DXVECTOR3& v) { return (v + e) * scale + centre; });
   b.AddMesh("eyes", "mat.eyes", eyes, true);
@@ -367,7 +426,7 @@ c4eSceneDesc sceneBuildAlien() {
   sceneNormalMap(pillar, "hull_normals.png");
   sceneMesh pillars;
   for (int i = 0; i < 10; ++i) {
-    const D3DXVECTOR3 at = OnCircle(75.0f, 2.0f * kPi * static_cast<float>(i) / 10.0f, 40.0f);
+    const D3DXVECTOR3 at = OnCircle(120.0f, 2.0f * kPi * static_cast<float>(i) / 10.0f, 40.0f);
     pillars.Append(sceneBox({8.0f, 80.0f, 8.0f}), [&](const D3DXVECTOR3& v) { return v + at; });
   }
   b.AddMesh("pillars", "mat.pillar", pillars, false);
@@ -387,7 +446,7 @@ c4eSceneDesc sceneBuildAlien() {
   const c4eId look = b.AddEmpty("creature.centre");
   b.Object(look).position = centre;
   b.AddCamera("camera.circle", sceneSampleTrack(frames, [&](float t) {
-    return sceneLookPose(OnCircle(62.0f - 1.5f * t, 0.6f + 0.22f * t, 20.0f + 1.2f * t), centre + D3DXVECTOR3(4.0f, 2.0f, 0.0f));
+    return sceneLookPose(OnCircle(78.0f - 1.5f * t, 0.6f + 0.22f * t, 22.0f + 1.2f * t), centre + D3DXVECTOR3(4.0f, 5.0f, 0.0f));
   }));
   b.AddLight("light.spot", eLightSpot, {0.8f, 1.0f, 0.9f}, 2.0f, 300.0f, {0.0f, 120.0f, 10.0f}, look, 0.6f);
   c4eLightDesc& glow = b.AddLight("light.glow", eLightPoint, {0.3f, 1.0f, 0.5f}, 1.5f, 80.0f, {0.0f, 3.0f, 0.0f}, look);

@@ -156,25 +156,28 @@ texImage texDrawNoise64() {
 
 texImage texDrawSnailShell() {
   texImage image(512, 512);
-  const float growth = std::log(1.9f);  // each whorl is 1.9 times wider than the one inside it
+  // A logarithmic spiral: each whorl is `growth` times wider than the one inside it.
+  const float growth = std::log(2.4f);
   image.Generate([&](float u, float v) {
-    const float dx = (u - 0.52f) * 2.0f, dy = (v - 0.5f) * 2.0f;
+    const float dx = (u - 0.5f) * 2.0f, dy = (v - 0.5f) * 2.0f;
     const float r = std::sqrt(dx * dx + dy * dy) + 1e-4f;
     const float theta = std::atan2(dy, dx);
-    const float whorl = std::log(r / 0.012f) / growth - theta / (2.0f * kPi);
+    const float whorl = std::log(r / 0.02f) / growth - theta / (2.0f * kPi);
     const float band = Fract(whorl);
-    const float ring = std::floor(whorl);
-    // Rounded whorls: bright in the middle of each band, dark in the suture.
-    const float bulge = std::pow(std::sin(band * kPi), 0.6f);
-    const float growthLines = 0.85f + 0.15f * std::sin(theta * 90.0f + whorl * 20.0f);
-    const float stripes = 0.5f + 0.5f * std::sin(theta * 7.0f + ring * 1.3f + band * 4.0f);
-    const float speckle = texFbm2(u * 40.0f, v * 40.0f, 3, 0, 5u);
-    texColour shell = texMix({0.55f, 0.22f, 0.08f, 1.0f}, {1.0f, 0.78f, 0.45f, 1.0f}, stripes);
-    shell = texMix(shell, {0.95f, 0.92f, 0.85f, 1.0f}, texSmoothstep(0.6f, 0.95f, band) * 0.6f);
-    shell = texMix(shell, texHsv(0.9f + 0.08f * ring, 0.6f, 0.9f), 0.25f);
-    shell = texScale(shell, bulge * growthLines * (0.8f + 0.4f * speckle));
-    const float outside = texSmoothstep(0.86f, 0.92f, r);
-    const texColour sea = texMix({0.02f, 0.25f, 0.35f, 1.0f}, {0.25f, 0.05f, 0.35f, 1.0f},
+    const float turn = std::floor(whorl) + theta / (2.0f * kPi);  // distance along the spiral, in turns
+    // Rounded whorls: bright in the middle of each band, a dark suture between them.
+    const float bulge = std::pow(std::sin(band * kPi), 0.45f);
+    const float suture = texSmoothstep(0.0f, 0.08f, band) * texSmoothstep(1.0f, 0.92f, band);
+    // Growth ridges across the whorl and colour bands that follow it.
+    const float ridges = 0.82f + 0.18f * std::sin(turn * 2.0f * kPi * 28.0f);
+    const float stripes = 0.5f + 0.5f * std::sin(band * 2.0f * kPi * 2.0f + turn * 3.0f);
+    const float speckle = texFbm2(u * 30.0f, v * 30.0f, 3, 0, 5u);
+    texColour shell = texMix({0.55f, 0.18f, 0.05f, 1.0f}, {1.0f, 0.75f, 0.35f, 1.0f}, stripes);
+    shell = texMix(shell, texHsv(0.55f + 0.12f * turn, 0.7f, 0.95f), 0.3f);
+    shell = texMix(shell, {1.0f, 0.95f, 0.85f, 1.0f}, texSmoothstep(0.7f, 0.95f, band) * 0.5f);
+    shell = texScale(shell, (0.25f + 0.75f * bulge * suture) * ridges * (0.8f + 0.4f * speckle));
+    const float outside = texSmoothstep(0.9f, 0.96f, r);
+    const texColour sea = texMix({0.02f, 0.25f, 0.35f, 1.0f}, {0.3f, 0.05f, 0.4f, 1.0f},
                                  texFbm2(u * 5.0f, v * 5.0f, 4, 0, 17u));
     return texMix(shell, sea, outside);
   });
