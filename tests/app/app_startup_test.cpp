@@ -11,6 +11,9 @@
 #include "app/sysApp.h"
 #include "appTestRun.h"
 #include "core/sysTimer.h"
+#include "demo/sysHeadless.h"
+#include "platform/sysKeys.h"
+#include "platform/sysMessage.h"
 #include "platform/sysMessageBox.h"
 #include "platform/sysWindow.h"
 
@@ -68,15 +71,17 @@ protected:
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  // Runs Initialize with the dialog answered by `key`, then Shutdown; returns Initialize's
-  // result.
-  bool RunStartUp(guint key) {
+  // Runs Initialize with the dialog answered by `key`, then `between` if it succeeded,
+  // then Shutdown; returns Initialize's result.
+  template <typename F>
+  bool RunStartUp(guint key, F between) {
     DialogKey press{key};
     const guint source = g_timeout_add(20, SendKeyToDialog, &press);
     sysApp app;
     const bool ok = app.Initialize();
     if (!press.bSent) g_source_remove(source);
     EXPECT_TRUE(press.bSent) << "the dialog never appeared";
+    if (ok) between(app);
     app.Shutdown();
     EXPECT_EQ(app.m_pGraphics, nullptr);
     EXPECT_EQ(app.m_hWnd, nullptr);
@@ -84,6 +89,9 @@ protected:
     EXPECT_EQ(g_hWnd, nullptr);
     EXPECT_EQ(g_pTimer, nullptr);
     return ok;
+  }
+  bool RunStartUp(guint key) {
+    return RunStartUp(key, [](sysApp&) {});
   }
 };
 
@@ -116,6 +124,32 @@ TEST_F(AppStartUp, EscapeOnTheDialogEndsWithoutABox) {
   ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
   sysMessageBoxCapture boxes;
   EXPECT_FALSE(RunStartUp(GDK_KEY_Escape));
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AppStartUp, TheLoopEndsOnQuitOnEscapeAndAtTheEndOfTheSequence) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
+  sysMessageBoxCapture boxes;
+  const bool ok = RunStartUp(GDK_KEY_Return, [](sysApp& app) {
+    // A posted quit ends the loop in the pass that retrieves it.
+    PostQuitMessage(0);
+    app.Run();
+    // Escape ends it at the next frame, before anything is drawn.
+    app.m_pKeys[VK_ESCAPE] = 1;
+    app.Run();
+    app.m_pKeys[VK_ESCAPE] = 0;
+    // At 86000 ms: the frame that reaches it and one more, then the loop ends by itself.
+    sysManualClock clock;
+    app.m_pTimer->SetClockSource(clock);
+    app.m_pTimer->Reset();
+    clock.SetMilliseconds(86000);
+    app.Run();
+    EXPECT_EQ(app.m_pTimer->m_llElapsed, 86000);
+    app.Shutdown();  // while the borrowed clock still lives
+  });
+  EXPECT_TRUE(ok);
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
