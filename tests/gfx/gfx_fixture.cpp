@@ -1,5 +1,6 @@
 #include "tests/gfx/gfx_fixture.h"
 
+#include <dlfcn.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
@@ -8,6 +9,21 @@
 #include "platform/sysWindow.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The Vulkan loader unloads the software driver and the validation layer when the last
+// device goes; one-time allocations they make are then reported by the leak checker at
+// exit with no module to attribute (and suppress) them to. Keeping both mapped for the
+// life of the test process lets the sanitizer's suppressions for them apply.
+const bool g_bDriversPinned = [] {
+  for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+    dlopen(name, RTLD_NOW | RTLD_NODELETE);
+  }
+  return true;
+}();
+
+}  // namespace
 
 void GfxFixture::SetUp() {
   m_previousDir = fs::current_path();

@@ -172,7 +172,7 @@ TEST_F(TextureManagerTest, FilesThatDoNotDecodeFailWithTheirName) {
   for (int i = 0; i < 64; ++i) corrupt.push_back(static_cast<uint8_t>(i * 37));
   WriteContent("corrupt.png", corrupt);
   std::vector<uint8_t> truncated = CubeDds(DdsKind::LegacyBgra, 4, kFaces);
-  truncated.resize(truncated.size() - 5);
+  truncated.erase(truncated.end() - 5, truncated.end());
   WriteContent("truncated.dds", truncated);
   WriteContent("partial.dds", CubeDds(DdsKind::LegacyBgra, 4, kFaces, false));
 
