@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,14 @@ constexpr int kScreenHeight = 240;
 
 void Save(const apptest::ScreenPicture& picture, const std::string& name) {
   if (const char* dir = std::getenv("VORTEX_DEMO_SHOTS")) picture.SavePng(std::string(dir) + "/" + name + ".png");
+}
+
+// Mean absolute difference of two pictures of the same size, 0 … 255 (255 when the sizes differ).
+double MeanDifference(const apptest::ScreenPicture& a, const apptest::ScreenPicture& b) {
+  if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255.0;
+  double sum = 0.0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / static_cast<double>(a.rgba.size());
 }
 
 // Records whether something named vortex_data is ever created in a folder.
@@ -89,17 +98,22 @@ protected:
     const unsigned long window = apptest::WaitForWindow(Display(), "vortex", 60000);
     EXPECT_NE(window, 0u) << "no demo window; output:\n" << process->Output();
     if (!window) return 0;
-    // Frames: the screen stops being black once the first frames are shown.
-    apptest::ScreenPicture picture;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
+    // Frames: a picture that is not black and keeps moving for two seconds (the status
+    // texts of the loading change only briefly, the loading picture stands still).
+    apptest::ScreenPicture previous = apptest::GrabScreen(Display());
+    apptest::ScreenPicture picture = previous;
+    int changes = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (changes < 8 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
       picture = apptest::GrabScreen(Display());
-      if (picture.Brightness() > 4.0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const bool lit = picture.Brightness() > 4.0 && previous.Brightness() > 4.0;
+      changes = lit && MeanDifference(previous, picture) > 0.5 ? changes + 1 : 0;
+      previous = picture;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    picture = apptest::GrabScreen(Display());
+    const bool moving = changes >= 8;
     Save(picture, "demo_running");
+    EXPECT_TRUE(moving) << "no moving picture in the demo window";
     EXPECT_GT(picture.Brightness(), 4.0) << "the demo window stays black";
     return window;
   }
