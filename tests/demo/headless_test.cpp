@@ -83,8 +83,28 @@ TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   ASSERT_NE(g.m_pParticles, nullptr);
   EXPECT_FALSE(g.m_pParticles->particles.empty());
   EXPECT_EQ(g.m_pParticles->shader->m_iDrawCount, g.m_pParticles->particles.size());
-  EXPECT_EQ(g.m_pLoader->scenes[eSceneHypercube]->cueTrack.cues.size(), 2u);
-  EXPECT_EQ(alien.cueTrack.cues.size(), 1u);
+  const sysCueTrack& hypercube = g.m_pLoader->scenes[eSceneHypercube]->cueTrack;
+  ASSERT_EQ(hypercube.cues.size(), 2u);
+  EXPECT_EQ(hypercube.cues[1].payload.Due(), 33500);
+  EXPECT_EQ(hypercube.cues[1].payload.Float(kC4eCueSpeed), -1.1f);
+  EXPECT_EQ(hypercube.cues[1].payload.Int(kC4eCueJumpFrame), kC4eCueNoJump);
+  ASSERT_EQ(alien.cueTrack.cues.size(), 1u);
+  EXPECT_EQ(alien.cueTrack.cues[0].payload.Float(kC4eCueSpeed), 1.1f);
+
+  // The shroom pulses: 0.33 at the cut, M2 at 1.0 at 39200 ms, M1 400 ms later.
+  c4eScene& shroom = *g.m_pLoader->scenes[eSceneShroom];
+  auto level = [&shroom](const wchar_t* name, int64_t t) {
+    for (auto& m : shroom.materials) {
+      if (m->name == name) return m->curve.IsActive(t) ? m->curve.Value() : -1.0f;
+    }
+    return -2.0f;
+  };
+  EXPECT_FLOAT_EQ(level(L"mat.shrooms1", 38400), 0.33f);
+  EXPECT_FLOAT_EQ(level(L"mat.shrooms2", 38400), 0.33f);
+  EXPECT_FLOAT_EQ(level(L"mat.shrooms2", 39200), 1.0f);
+  EXPECT_FLOAT_EQ(level(L"mat.shrooms1", 39600), 1.0f);
+  EXPECT_FLOAT_EQ(level(L"mat.shrooms1", 52000), 0.33f);
+  EXPECT_EQ(level(L"mat.shrooms2", 52001), -1.0f);
 
   // One frame in every window (and the logo, the instanced quads, the fade).
   const int64_t times[] = {500, 4500, 7000, 13000, 20000, 26000, 34000, 40000, 52000, 65000, 71000, 80000};
@@ -96,7 +116,6 @@ TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   }
   EXPECT_EQ(g_pSound->m_fPeak, 0.5f);
 
-  // The shroom pulse is driven by its curve: 1.0 for M2 at 39200 ms.
   demo.DrawFrame(85000, 0.0f);
   EXPECT_LT(ReadBack(demo).Brightness(), 1.0) << "the closing fade is black";
   // At and after the end no programme runs; target 1 keeps the black picture.
