@@ -205,7 +205,7 @@ public:
 
 // 9: instanced quads. Vertex: POSITION float3, TEXCOORD float2. The first iInstanceCount
 // (at most 1024) matrices of m_pInstances go to VS b1 unchanged; the view to PS t0 (no
-// sampler is set: the one left bound is used); DrawInstanced.
+// sampler is set: the one left bound is used); DrawInstanced of at most 1024 instances.
 class ShaderInstanceSRT : public ShaderBase {
 public:
   static constexpr uint32_t kMaxInstances = 1024;
@@ -214,7 +214,10 @@ public:
   void Render(const D3DXMATRIX& mWorld, const D3DXMATRIX& mView, const D3DXMATRIX& mProjection,
               uint32_t iVertexCountPerInstance, uint32_t iInstanceCount, gpu::ShaderResourceView* pTexture);
 
-  D3DXMATRIX* m_pInstances = nullptr;  // kMaxInstances matrices, identity at creation
+  // kMaxInstances matrices, identity at creation; callers write each instance's matrix as
+  // they build it (row-major, untransposed: scale x rotation x translation), applied before
+  // the world matrix of Render.
+  D3DXMATRIX* m_pInstances = nullptr;
 };
 
 // 13: particles moved by a compute pass and drawn as points through a geometry stage.

@@ -1,5 +1,6 @@
-// Instanced quads: each instance placed by its own world matrix (stored as the program
-// builds it, row-major, so it is declared row_major here), then view and projection.
+// Instanced quads: each instance placed by its own matrix (stored as the program builds
+// it, row-major, so it is declared row_major here), then the wrapper's world, view and
+// projection.
 #include "matrices.hlsli"
 
 cbuffer cbInstances : register(b1)
@@ -23,7 +24,8 @@ struct PS_INPUT
 PS_INPUT main(VS_INPUT input)
 {
     PS_INPUT output;
-    float4 world = mul(float4(input.position, 1.0f), g_mInstances[min(input.instance, 1023u)]);
+    float4 local = mul(float4(input.position, 1.0f), g_mInstances[min(input.instance, 1023u)]);
+    float4 world = mul(local, g_mWorld);
     output.position = mul(mul(world, g_mView), g_mProjection);
     output.texcoord = input.texcoord;
     return output;
