@@ -34,7 +34,13 @@ bool sysD3D11::Initialize(bool bVsync, int iScreenWidth, int iScreenHeight, bool
   gpu::AdapterInfo adapter;
   if (FAILED(gpu::GetAdapterInfo(0, &adapter))) return false;
   m_iVideoMemoryMB = static_cast<int>(adapter.DedicatedVideoMemory >> 20);
-  const size_t iDescLength = std::min(adapter.Description.size(), sizeof(m_szVideoCardDesc) - 1);
+  size_t iDescLength = std::min(adapter.Description.size(), sizeof(m_szVideoCardDesc) - 1);
+  // A cut inside a multi-byte character would leave half of it: end before that character.
+  if (iDescLength < adapter.Description.size()) {
+    while (iDescLength > 0 && (static_cast<unsigned char>(adapter.Description[iDescLength]) & 0xC0) == 0x80) {
+      --iDescLength;
+    }
+  }
   std::memcpy(m_szVideoCardDesc, adapter.Description.data(), iDescLength);
   m_szVideoCardDesc[iDescLength] = '\0';
 

@@ -90,6 +90,7 @@ HRESULT CreateTexture(gpu::Device* pDevice, const sysImage& image, gpu::Texture2
 // Reads, decodes and uploads one file of the content folder into a shader-resource view
 // of the whole texture (mips generated where the file has none).
 HRESULT LoadTextureView(gpu::Device* pDevice, const std::wstring& strName, gpu::ShaderResourceView** ppView) {
+  if (!pDevice) return E_POINTER;
   std::vector<uint8_t> bytes;
   HRESULT hr = ReadImageFile(sysContentPath() + strName, &bytes);
   if (FAILED(hr)) return hr;
@@ -165,7 +166,7 @@ int sysTM::LoadCubeTexture(const std::wstring& strName) {
   // A file that loads but holds no six faces has no cube view.
   if (!image.bCube) return -1;
   gpu::Texture2D* pTexture = nullptr;
-  hr = CreateTexture(pDevice, image, &pTexture);
+  hr = pDevice ? CreateTexture(pDevice, image, &pTexture) : E_POINTER;
   if (FAILED(hr)) throw sysException(sysHResultNameMessage(kFile, kLineCubeLoad, szFunction, hr, strName));
 
   gpu::ShaderResourceViewDesc viewDesc;
