@@ -28,6 +28,17 @@ bool sysFd::Close() {
   return result == 0;
 }
 
+namespace {
+
+// A name the kernel sees as written. An entry name may carry a 0 byte; the system call
+// would read only the part before it, so "..\0x" would pass the checks here as a plain
+// name and then climb out of the folder.
+bool PlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
 sysFd sysOpenRoot(const std::string& path) {
   return sysFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
@@ -37,7 +48,7 @@ sysFd sysOpenFolders(int base, const std::vector<std::string>& components) {
   sysFd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
   for (const std::string& name : components) {
     if (!current.Valid()) return {};
-    if (name.empty() || name == "." || name == "..") return {};
+    if (!PlainName(name)) return {};
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(current.Get(), name.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
@@ -51,7 +62,7 @@ sysFd sysOpenFolders(int base, const std::vector<std::string>& components) {
 }
 
 sysFd sysCreateFile(int folder, const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return {};
+  if (!PlainName(name)) return {};
   // Removing first instead of truncating in place: truncation would write through a
   // hard link into a file outside the tree, and a read-only stale file could not be
   // replaced at all. A folder at the name stays and makes the creation below fail.
