@@ -39,6 +39,103 @@ uint32_t FullMipCount(uint32_t iWidth, uint32_t iHeight) {
   return iLevels;
 }
 
+// Two faults of stb_image 2.27 with corrupt Huffman tables, both memory errors, are
+// refused before the decoder sees the file: a DHT table announcing more than 256 codes
+// (the decoder fills its code-length list before checking it and writes past its
+// tables, while reading the header already), and a scan that decodes with a table no
+// DHT defined (the decoder's tables are uninitialised memory, and it then indexes them
+// with whatever they hold). Markers are looked for wherever the decoder may find one: up
+// to the first scan by walking the segments (bytes between segments and fill bytes
+// skipped, as the decoder does), after it at every FF C4 and FF DA, since inside
+// entropy-coded data a 0xFF is always a marker or stuffed with 0x00. Reads past the end
+// count as 0, which is what the decoder gets.
+bool JpegTablesSound(const std::vector<uint8_t>& bytes) {
+  const size_t iSize = bytes.size();
+  auto At = [&](size_t i) -> uint32_t { return i < iSize ? bytes[i] : 0u; };
+  bool defined[2][4] = {};  // [DC, AC][table]
+  bool bProgressive = false;
+  // The DHT segment whose length field starts at i, table by table as the decoder reads it.
+  auto DefineTables = [&](size_t i) {
+    int64_t iLeft = static_cast<int64_t>(At(i) << 8 | At(i + 1)) - 2;
+    i += 2;
+    while (iLeft > 0) {
+      const uint32_t iClass = At(i) >> 4, iTable = At(i) & 15;
+      if (iClass > 1 || iTable > 3) return false;
+      uint32_t iCodes = 0;
+      for (size_t k = 1; k <= 16; ++k) iCodes += At(i + k);
+      if (iCodes > 256) return false;
+      defined[iClass][iTable] = true;
+      i += 17 + iCodes;
+      iLeft -= 17 + static_cast<int64_t>(iCodes);
+    }
+    return true;
+  };
+  // The SOS header whose length field starts at i: every table its decoding reads must be
+  // defined. Progressive scans read the DC table in a first DC pass (an interleaved scan
+  // is always a DC pass) and the AC table in an AC pass; sequential scans read both.
+  auto ScanTablesDefined = [&](size_t i) {
+    const uint32_t iComponents = At(i + 2);
+    if (iComponents < 1 || iComponents > 4) return true;  // the decoder refuses the scan itself
+    const size_t iTail = i + 3 + 2 * size_t{iComponents};
+    const bool bDcPass = iComponents > 1 || At(iTail) == 0;
+    const bool bFirstPass = (At(iTail + 2) >> 4) == 0;
+    const bool bUsesDc = !bProgressive || (bDcPass && bFirstPass);
+    const bool bUsesAc = !bProgressive || !bDcPass;
+    for (uint32_t c = 0; c < iComponents; ++c) {
+      const uint32_t iDc = At(i + 4 + 2 * c) >> 4, iAc = At(i + 4 + 2 * c) & 15;
+      if (bUsesDc && iDc <= 3 && !defined[0][iDc]) return false;
+      if (bUsesAc && iAc <= 3 && !defined[1][iAc]) return false;
+    }
+    return true;
+  };
+  size_t i = 0;
+  while (i < iSize && bytes[i] == 0xFF) ++i;
+  if (i == 0 || i >= iSize || bytes[i] != 0xD8) return true;  // no start-of-image marker: not a JPEG
+  ++i;
+  while (i < iSize) {
+    if (bytes[i] != 0xFF) {
+      ++i;
+      continue;
+    }
+    while (i < iSize && bytes[i] == 0xFF) ++i;
+    if (i >= iSize) break;
+    const uint8_t iMarker = bytes[i++];
+    if (iMarker == 0xC4 && !DefineTables(i)) return false;
+    if (iMarker == 0xC2) bProgressive = true;
+    if (iMarker == 0xDA) {
+      if (!ScanTablesDefined(i)) return false;
+      break;
+    }
+    if (iMarker == 0xD9) break;
+    const bool bStandalone =
+        iMarker == 0x00 || iMarker == 0x01 || iMarker == 0xD8 || (iMarker >= 0xD0 && iMarker <= 0xD7);
+    if (!bStandalone) i += At(i) << 8 | At(i + 1);
+  }
+  for (; i + 1 < iSize; ++i) {
+    if (bytes[i] != 0xFF) continue;
+    if (bytes[i + 1] == 0xC4 && !DefineTables(i + 2)) return false;
+    if (bytes[i + 1] == 0xDA && !ScanTablesDefined(i + 2)) return false;
+  }
+  return true;
+}
+
+// stb_image grows its buffer for an IDAT chunk to the chunk's announced length before
+// reading it, so a file of a hundred bytes can make it allocate gigabytes. A chunk that
+// runs past the end of the file fails the decode anyway; it is refused here first.
+bool PngChunksInsideFile(const std::vector<uint8_t>& bytes) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return true;  // not a PNG
+  size_t i = 8;
+  while (bytes.size() - i >= 8) {
+    const uint64_t iLength = uint64_t{bytes[i]} << 24 | uint64_t{bytes[i + 1]} << 16 | uint64_t{bytes[i + 2]} << 8 |
+                             bytes[i + 3];
+    if (std::memcmp(&bytes[i + 4], "IEND", 4) == 0) return true;  // the decoder reads no further
+    if (iLength + 12 > bytes.size() - i) return false;             // length, type, data and CRC
+    i += static_cast<size_t>(iLength) + 12;
+  }
+  return bytes.size() == i;
+}
+
 }  // namespace
 
 HRESULT ReadImageFile(const std::wstring& strPath, std::vector<uint8_t>* pBytes) {
@@ -59,6 +156,8 @@ HRESULT ReadImageFile(const std::wstring& strPath, std::vector<uint8_t>* pBytes)
 HRESULT DecodeImage(const std::vector<uint8_t>& bytes, sysImage* pImage) {
   if (bytes.size() >= 4 && ReadU32(bytes.data()) == kDdsMagic) return DecodeDDS(bytes, pImage);
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return E_FAIL;
+
+  if (!JpegTablesSound(bytes) || !PngChunksInsideFile(bytes)) return E_FAIL;
 
   const int iLength = static_cast<int>(bytes.size());
   int iWidth = 0, iHeight = 0, iChannels = 0;
