@@ -1,5 +1,6 @@
 // The texture manager: name sharing, the fixed messages, undecodable files, the built-in
 // list and cube maps read from .dds files.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -30,18 +31,19 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 enum class DdsKind { LegacyBgra, LegacyRgbx, Dx10Rgba };
 
-// An uncompressed cube map of side `side` with face f filled with faceColors[f] (RGBA),
-// one mip level, in the header form given.
-std::vector<uint8_t> CubeDds(DdsKind kind, uint32_t side, const uint8_t faceColors[6][4], bool bAllFaces = true) {
+// An uncompressed cube map of side `side` with face f filled with faceColors[f] (RGBA) on
+// each of its `mips` levels, in the header form given.
+std::vector<uint8_t> CubeDds(DdsKind kind, uint32_t side, const uint8_t faceColors[6][4], bool bAllFaces = true,
+                             uint32_t mips = 1) {
   std::vector<uint8_t> out;
   Put32(out, 0x20534444);  // "DDS "
   Put32(out, 124);
-  Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
+  Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8 | (mips > 1 ? 0x20000 : 0));  // caps, size, format, pitch, mips
   Put32(out, side);
   Put32(out, side);
   Put32(out, side * 4);
   Put32(out, 0);
-  Put32(out, 1);
+  Put32(out, mips);
   for (int i = 0; i < 11; ++i) Put32(out, 0);
   Put32(out, 32);
   if (kind == DdsKind::Dx10Rgba) {
@@ -77,7 +79,9 @@ std::vector<uint8_t> CubeDds(DdsKind kind, uint32_t side, const uint8_t faceColo
   }
   for (int face = 0; face < 6; ++face) {
     const uint8_t* c = faceColors[face];
-    for (uint32_t i = 0; i < side * side; ++i) {
+    uint32_t texels = 0;
+    for (uint32_t mip = 0; mip < mips; ++mip) texels += std::max(1u, side >> mip) * std::max(1u, side >> mip);
+    for (uint32_t i = 0; i < texels; ++i) {
       if (kind == DdsKind::LegacyBgra) {
         out.insert(out.end(), {c[2], c[1], c[0], c[3]});
       } else if (kind == DdsKind::LegacyRgbx) {
@@ -212,10 +216,24 @@ TEST_F(TextureManagerTest, CubeFacesComeBackInOrder) {
   }
   EXPECT_EQ(m_pTM->m_vCubes.size(), 3u);
 
+  // Stored mips are kept, face after face.
+  WriteContent("mipped.dds", CubeDds(DdsKind::LegacyBgra, 4, kFaces, true, 3));
+  const int mipped = m_pTM->LoadCubeTexture(L"mipped.dds");
+  ASSERT_EQ(mipped, 3);
+  auto* pMipped = static_cast<gpu::Texture2D*>(m_pTM->GetCubeTexture(mipped)->GetResource());
+  ASSERT_EQ(pMipped->GetDesc().MipLevels, 3u);
+  std::vector<uint8_t> smallest;
+  ASSERT_EQ(g_pContext->ReadbackRGBA8(pMipped, 5 * 3 + 2, &smallest), S_OK);
+  ASSERT_EQ(smallest.size(), 4u);
+  EXPECT_EQ(smallest[0], kFaces[5][0]);
+  EXPECT_EQ(smallest[1], kFaces[5][1]);
+  EXPECT_EQ(smallest[2], kFaces[5][2]);
+  EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
+
   // A flat image loads but has no cube view: -1 and the list unchanged.
   WritePng("flat.png", 2, 2, Solid(2, 2, 9, 9, 9));
   EXPECT_EQ(m_pTM->LoadCubeTexture(L"flat.png"), -1);
-  EXPECT_EQ(m_pTM->m_vCubes.size(), 3u);
+  EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
 }
 
 }  // namespace
