@@ -98,6 +98,9 @@ private:
   bool InitScenes();
   // Step 16: the alien scene's particle cloud.
   void InitParticles();
+  // Before the music starts: one unpresented frame of every window builds every pipeline
+  // the sequence uses; all state the frames touch is restored (sysWarmUp.cpp).
+  void WarmUpPipelines();
 
   // The preset of window iWindow (0 … 6) into the effects.
   void ApplyWindowPreset(int iWindow);

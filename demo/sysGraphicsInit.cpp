@@ -180,6 +180,9 @@ bool sysGraphics::Initialize(int iWidth, int iHeight, bool bVsync, bool bFullscr
   if (!m_pAnamorphicLensFlare) return false;
   m_pPostChain->m_pAnamorphicLensFlare = m_pAnamorphicLensFlare;
 
+  // Every pipeline is built now rather than at the first frame of its window.
+  WarmUpPipelines();
+
   // 20. The music starts last, together with demo time 0.
   m_pSound->Play();
   return true;

@@ -13,6 +13,8 @@
 #include "content/sysArchive.h"
 #include "core/sysException.h"
 #include "demo/fx3dParticleSet.h"
+#include "demo/sysFOV.h"
+#include "fx2d/fxQuadManager.h"
 #include "demo/sysHeadless.h"
 #include "demoContent.h"
 #include "gfx/ShaderFamily.h"
@@ -53,6 +55,14 @@ void MaybeSave(const Picture& picture, int64_t t) {
   std::vector<uint8_t> opaque = picture.rgba;  // the back buffer's alpha is not shown
   for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
   stbi_write_png(path.c_str(), kWidth, kHeight, 4, opaque.data(), kWidth * 4);
+}
+
+// The projection sysFOV::Create makes: a quarter turn on the test screen.
+D3DXMATRIX FovProjectionOfCreate() {
+  D3DXMATRIX m;
+  D3DXMatrixPerspectiveFovLH(&m, static_cast<float>(3.14159265358979323846 / 4.0),
+                             static_cast<float>(kWidth) / static_cast<float>(kHeight), 1.0f, 10000.0f);
+  return m;
 }
 
 class HeadlessDemo : public ::testing::Test {
@@ -105,6 +115,17 @@ TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   EXPECT_FLOAT_EQ(level(L"mat.shrooms1", 39600), 1.0f);
   EXPECT_FLOAT_EQ(level(L"mat.shrooms1", 52000), 0.33f);
   EXPECT_EQ(level(L"mat.shrooms2", 52001), -1.0f);
+
+  // The pipeline warm-up of the start-up left no trace: nothing fired, no clock moved,
+  // the first projection is the one sysFOV::Create made.
+  for (const auto& scene : g.m_pLoader->scenes) {
+    EXPECT_EQ(scene->time, 0u);
+    for (const sysCue& cue : scene->cueTrack.cues) EXPECT_EQ(cue.fired, 0);
+  }
+  EXPECT_EQ(g.m_pFOV->m_fFOV, 45.0f);
+  EXPECT_EQ(g.m_pFOV->m_mProjection, FovProjectionOfCreate());
+  EXPECT_EQ(g.m_pQM->m_upQuad_Kaleidoscope->m_llAudioSampleTime, 0);
+  EXPECT_EQ(g_pTimer->m_llElapsed, 0);
 
   // One frame in every window (and the logo, the instanced quads, the fade).
   const int64_t times[] = {500, 4500, 7000, 13000, 20000, 26000, 34000, 40000, 52000, 65000, 71000, 80000};

@@ -1,0 +1,105 @@
+// Pipeline warm-up at the end of loading: one frame of every window is rendered (never
+// presented) so that each pipeline the sequence uses is built before demo time 0, and no
+// frame at a cut stalls on a pipeline build. Everything a frame changes that later frames
+// do not simply overwrite is saved first and put back afterwards, so the run starts
+// exactly as it would without the warm-up.
+#include <vector>
+
+#include "c4e/c4eLoader.h"
+#include "core/sysTimer.h"
+#include "demo/sysFOV.h"
+#include "demo/sysGraphics.h"
+#include "fx2d/fxQuadManager.h"
+#include "gfx/sysD3D11.h"
+
+namespace {
+
+// Demo times of the warm-up frames: one per window, chosen so that the optional passes
+// (instanced quads and logo, design lines, flashes, closing fade) are drawn as well.
+constexpr int64_t kWarmUpTimes[] = {6700, 12800, 25600, 38400, 51200, 64000, 70800, 82000};
+
+// What a frame changes in a scene beyond what the next update recomputes.
+struct SceneState {
+  uint64_t time;
+  float speed;
+  int32_t currentCamera;
+  float roll;
+  D3DXVECTOR3 shake;
+  D3DXMATRIX view;
+  std::vector<uint8_t> cueFired;
+  int32_t firedIndex;
+  std::vector<float> levels;  // material levels keep their value outside their curves
+};
+
+SceneState SaveScene(const c4eScene& scene) {
+  SceneState s{scene.time, scene.speed, scene.currentCamera, scene.roll, scene.shake, scene.view, {},
+               scene.cueTrack.firedIndex, {}};
+  for (const sysCue& cue : scene.cueTrack.cues) s.cueFired.push_back(cue.fired);
+  for (const auto& material : scene.materials) s.levels.push_back(material->block1.level);
+  return s;
+}
+
+void RestoreScene(c4eScene& scene, const SceneState& s) {
+  scene.time = s.time;
+  scene.speed = s.speed;
+  scene.currentCamera = s.currentCamera;
+  scene.roll = s.roll;
+  scene.shake = s.shake;
+  scene.view = s.view;
+  for (size_t i = 0; i < scene.cueTrack.cues.size() && i < s.cueFired.size(); ++i) {
+    scene.cueTrack.cues[i].fired = s.cueFired[i];
+  }
+  scene.cueTrack.firedIndex = s.firedIndex;
+  for (size_t i = 0; i < scene.materials.size() && i < s.levels.size(); ++i) {
+    scene.materials[i]->block1.level = s.levels[i];
+  }
+  for (auto& object : scene.polyobjects) object->hasPrevious = false;
+}
+
+}  // namespace
+
+void sysGraphics::WarmUpPipelines() {
+  if (!g_pTimer || !m_pLoader || !m_pQM || !m_pFOV) return;
+
+  const int64_t llElapsed = g_pTimer->m_llElapsed;
+  const int64_t llDelta = g_pTimer->m_llDelta;
+  std::vector<SceneState> scenes;
+  for (const auto& scene : m_pLoader->scenes) scenes.push_back(SaveScene(*scene));
+  const float fFOV = m_pFOV->m_fFOV;
+  const D3DXMATRIX mProjection = m_pFOV->m_mProjection;
+  fx2dQuadKaleidoscope* kaleidoscopes[2] = {m_pQM->m_upQuad_Kaleidoscope.get(), m_pQM->m_upQuad_KaleidoscopeBlobs.get()};
+  float audioValues[2] = {};
+  int64_t audioTimes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    audioValues[i] = kaleidoscopes[i]->m_fAudioValue;
+    audioTimes[i] = kaleidoscopes[i]->m_llAudioSampleTime;
+  }
+  fx2dQuad* overlays[3] = {m_pQM->m_upQuad_Radial.get(), m_pQM->m_upQuad_Logo.get(), m_pQM->m_upQuad_Overlay9.get()};
+  float overlayAlphas[3] = {};
+  for (int i = 0; i < 3; ++i) overlayAlphas[i] = overlays[i]->m_fAlpha;
+  const float godRay[2] = {m_pQM->m_upQuad_GodRay->m_f2Position[0], m_pQM->m_upQuad_GodRay->m_f2Position[1]};
+
+  // No time passes during the warm-up: scene clocks and particles stand still.
+  g_pTimer->m_llDelta = 0;
+  for (int64_t t : kWarmUpTimes) {
+    g_pTimer->m_llElapsed = t;
+    Render();
+    // Submitted frame by frame and finished here, so that none of this work is left for
+    // the first real frame.
+    g_pContext->Flush();
+  }
+  g_pDevice->WaitIdle();
+
+  g_pTimer->m_llElapsed = llElapsed;
+  g_pTimer->m_llDelta = llDelta;
+  for (size_t i = 0; i < scenes.size(); ++i) RestoreScene(*m_pLoader->scenes[i], scenes[i]);
+  m_pFOV->m_fFOV = fFOV;
+  m_pFOV->m_mProjection = mProjection;
+  for (int i = 0; i < 2; ++i) {
+    kaleidoscopes[i]->m_fAudioValue = audioValues[i];
+    kaleidoscopes[i]->m_llAudioSampleTime = audioTimes[i];
+  }
+  for (int i = 0; i < 3; ++i) overlays[i]->m_fAlpha = overlayAlphas[i];
+  m_pQM->m_upQuad_GodRay->m_f2Position[0] = godRay[0];
+  m_pQM->m_upQuad_GodRay->m_f2Position[1] = godRay[1];
+}
