@@ -131,7 +131,12 @@ void CheckContainment() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (fs::temp_directory_path() / "vortex-fuzz-archive-XXXXXX").string();
+  // A memory file system when there is one: each input creates and removes a small tree.
+  std::error_code ec;
+  const fs::path scratch = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                               ? fs::path("/dev/shm")
+                               : fs::temp_directory_path();
+  std::string pattern = (scratch / "vortex-fuzz-archive-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
   g_base = pattern;
   g_archive = g_base / "input.zip";

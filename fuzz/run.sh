@@ -35,8 +35,11 @@ case $mode in
       mkdir -p "$work/found"
       echo "== fuzz_$t: $runs executions"
       start=$(date +%s)
-      "$dir/fuzz/fuzz_$t" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/" "$work/found" "fuzz/corpus/$t" 2>"$work/log" || { tail -40 "$work/log"; exit 1; }
+      inputs=("fuzz/corpus/$t")
+      [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_malloc_fill_size=1048576:malloc_fill_byte=255" \
+        "$dir/fuzz/fuzz_$t" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$work/" "$work/found" "${inputs[@]}" 2>"$work/log" || { tail -40 "$work/log"; exit 1; }
       echo "fuzz_$t: $(grep -E 'stat::number_of_executed_units' "$work/log" | awk '{print $2}') executions" \
            "in $(( $(date +%s) - start )) s, corpus $(ls "$work/found" | wc -l) new inputs"
     done
