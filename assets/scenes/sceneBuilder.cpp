@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -125,7 +126,7 @@ c4eCameraDesc& sceneBuilder::AddCamera(const std::string& name, c4eTrackDesc tra
 }
 
 c4eLightDesc& sceneBuilder::AddLight(const std::string& name, sceneLightType type, const D3DXVECTOR3& colour,
-                                     float intensity, float range, const D3DXVECTOR3& position, c4eId target,
+                                     float intensity, float specular, const D3DXVECTOR3& position, c4eId target,
                                      float coneRadians) {
   Object(target);  // the animation step looks the target up every frame
   c4eLightDesc l;
@@ -136,7 +137,7 @@ c4eLightDesc& sceneBuilder::AddLight(const std::string& name, sceneLightType typ
   l.type = type;
   l.colour = colour;
   l.value = intensity;
-  l.value2 = range;
+  l.value2 = specular;
   l.angle = coneRadians;
   l.position = position;
   m_scene.lights.push_back(std::move(l));
@@ -148,10 +149,15 @@ void sceneBuilder::SetEnvironment(const D3DXVECTOR3& ambient, float value) {
   m_scene.environment.value = value;
 }
 
-c4eSceneDesc sceneBuilder::Finish() {
+std::vector<c4eId> sceneBuilder::MeshIds() const {
   std::vector<c4eId> meshes;
   for (const c4ePolyObjectDesc& o : m_scene.polyobjects)
-    if (o.noGeometry == 0) meshes.push_back(o.id);
+    if (o.noGeometry == 0 && o.name != kSceneSkyName) meshes.push_back(o.id);
+  return meshes;
+}
+
+c4eSceneDesc sceneBuilder::Finish() {
+  const std::vector<c4eId> meshes = MeshIds();
   for (c4eLightDesc& l : m_scene.lights)
     if (l.includeIds.empty()) l.includeIds = meshes;
   m_scene.objectCount = static_cast<int32_t>(m_scene.polyobjects.size() + m_scene.cameras.size() + m_scene.lights.size());
@@ -161,6 +167,7 @@ c4eSceneDesc sceneBuilder::Finish() {
 void sceneDiffuseMap(c4eMaterialDesc& m, const std::string& map, float weight) {
   m.block1.hasMap = 1;
   m.block1.mapName = map;
+  m.block1.mapInteger = kSceneMapMultiplies;
   m.block1.mapValue = weight;
 }
 
@@ -181,12 +188,12 @@ void sceneTransparency(c4eMaterialDesc& m, float transparency) {
   m.block4.value = transparency;
 }
 
-void sceneGlowMap(c4eMaterialDesc& m, const std::string& map) {
+void sceneSpecularMap(c4eMaterialDesc& m, const std::string& map) {
   m.block5.present = 1;
   m.block5.mapName = map;
 }
 
-void sceneReflection(c4eMaterialDesc& m, float strength, const std::string& map) {
+void sceneGlowMap(c4eMaterialDesc& m, const std::string& map, float strength) {
   m.block6.present = 1;
   m.block6.value = strength;
   m.block6.mapName = map;
@@ -198,14 +205,25 @@ void sceneEnvironmentCube(c4eMaterialDesc& m, float strength, const std::string&
   m.block7.mapName = cube;
 }
 
-void sceneTwoSided(c4eMaterialDesc& m, const std::string& map) {
+void sceneTwoSided(c4eMaterialDesc& m, const std::string& mask) {
   m.block8.present = 1;
-  m.block8.mapName = map;
+  m.block8.mapName = mask;
 }
 
-void sceneAddSky(sceneBuilder& b, float radius) {
-  c4eMaterialDesc& sky = b.AddMaterial("mat.sky", {1.0f, 1.0f, 1.0f}, 1.0f);
-  sceneDiffuseMap(sky, "stars.jpg");
-  sceneTwoSided(sky, "stars.jpg");
-  b.AddMesh("sky", "mat.sky", sceneSphere(radius, 16, 32), true);
+void sceneAddSky(sceneBuilder& b, float radius, float brightness) {
+  b.AddMaterial("mat.sky", {1.0f, 1.0f, 1.0f}, 0.0f);
+  sceneDiffuseMap(b.Material("mat.sky"), "stars.jpg");
+  sceneMesh sphere = sceneSphere(radius, 16, 32);
+  for (size_t t = 0; t < sphere.triangles.size(); ++t) {  // seen from inside
+    std::swap(sphere.triangles[t][1], sphere.triangles[t][2]);
+    c4eFaceUV& uv = sphere.uvs[t];
+    std::swap(uv.u1, uv.u2);
+    std::swap(uv.v1, uv.v2);
+  }
+  const c4eId sky = b.AddMesh(kSceneSkyName, "mat.sky", sphere, true);
+  const c4eId below = b.AddEmpty("sky.target");
+  b.Object(below).position = {0.0f, -1.0f, 0.0f};
+  c4eLightDesc& light = b.AddLight("light.sky", eLightPoint, {1.0f, 1.0f, 1.0f}, brightness, 0.0f,
+                                   {0.0f, 0.0f, 0.0f}, below);
+  light.includeIds = {sky};
 }

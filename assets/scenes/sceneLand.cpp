@@ -65,24 +65,28 @@ float ShroomGround(float x, float z) {
 c4eSceneDesc sceneBuildShroom() {
   sceneBuilder b("shroom", 4);
   const int frames = sceneFrames(kSceneShortSeconds);
-  b.SetEnvironment({0.03f, 0.04f, 0.08f}, 0.0f);
+  b.SetEnvironment({0.03f, 0.04f, 0.08f}, 1.5f);  // the far field fades into a blue haze
 
-  c4eMaterialDesc& moss = b.AddMaterial("mat.moss", {0.7f, 0.8f, 0.7f});
+  // The bright pass of this window's bloom (three times tinted) and bokeh treats anything
+  // above a tenth as light: the field stays dark, with small bright caps and motes.
+  c4eMaterialDesc& moss = b.AddMaterial("mat.moss", {0.5f, 0.6f, 0.5f});
   sceneDiffuseMap(moss, "moss.jpg");
-  c4eMaterialDesc& caps1 = b.AddMaterial("mat.shrooms1", {1.0f, 0.35f, 0.75f}, 0.33f);
+  c4eMaterialDesc& caps1 = b.AddMaterial("mat.shrooms1", {0.55f, 0.12f, 0.4f}, 0.33f);
   sceneDiffuseMap(caps1, "shroom_cap.jpg");
-  sceneGlowMap(caps1, "shroom_cap.jpg");
+  sceneGlowMap(caps1, "shroom_cap.jpg", 0.4f);
   sceneSpecular(caps1, {1.0f, 0.8f, 0.9f}, 0.5f, 0.4f);
-  c4eMaterialDesc& caps2 = b.AddMaterial("mat.shrooms2", {0.3f, 0.9f, 1.0f}, 0.33f);
+  c4eMaterialDesc& caps2 = b.AddMaterial("mat.shrooms2", {0.12f, 0.45f, 0.55f}, 0.33f);
   sceneDiffuseMap(caps2, "shroom_cap.jpg");
-  sceneGlowMap(caps2, "shroom_cap.jpg");
+  sceneGlowMap(caps2, "shroom_cap.jpg", 0.4f);
   sceneSpecular(caps2, {0.8f, 1.0f, 1.0f}, 0.5f, 0.4f);
-  c4eMaterialDesc& stemMaterial = b.AddMaterial("mat.stem", {0.85f, 0.8f, 0.7f}, 0.05f);
+  c4eMaterialDesc& stemMaterial = b.AddMaterial("mat.stem", {0.4f, 0.38f, 0.33f}, 0.05f);
   sceneDiffuseMap(stemMaterial, "shroom_stem.jpg");
-  c4eMaterialDesc& grass = b.AddMaterial("mat.grass", {0.35f, 0.6f, 0.3f});
-  sceneTwoSided(grass, "moss.jpg");
+  c4eMaterialDesc& grass = b.AddMaterial("mat.grass", {0.15f, 0.3f, 0.12f});
+  sceneTwoSided(grass, "blade_mask.png");
   b.AddMaterial("mat.spores.warm", {1.0f, 0.7f, 0.9f}, 1.0f);
   b.AddMaterial("mat.spores.cool", {0.5f, 1.0f, 0.9f}, 1.0f);
+  sceneSpecular(b.Material("mat.spores.warm"), {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f);
+  sceneSpecular(b.Material("mat.spores.cool"), {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f);
 
   const c4eId ground = b.AddMesh("ground", "mat.moss", sceneTerrain(1400.0f, 80, ShroomGround), true);
   b.Object(ground).uvTiling = {40.0f, 40.0f};
@@ -94,6 +98,8 @@ c4eSceneDesc sceneBuildShroom() {
     float x, z, size;
   } heroes[] = {{-5.0f, -20.0f, 1.4f}, {6.0f, -5.0f, 2.2f}, {-9.0f, 12.0f, 2.8f}, {4.5f, 25.0f, 1.2f},
                 {-4.0f, 40.0f, 1.8f},  {11.0f, 48.0f, 3.5f}, {-14.0f, 70.0f, 4.0f}, {3.0f, 95.0f, 2.5f},
+                // Big ones near the depth of field's focus, about a hundred units ahead.
+                {-22.0f, 70.0f, 6.0f},   {26.0f, 110.0f, 8.0f},  {-18.0f, 150.0f, 7.0f}, {20.0f, 190.0f, 9.0f},
                 {-40.0f, 180.0f, 14.0f}, {55.0f, 260.0f, 20.0f}, {-90.0f, 420.0f, 30.0f}};
   int index = 0;
   for (const auto& hero : heroes) {
@@ -134,7 +140,7 @@ c4eSceneDesc sceneBuildShroom() {
     const int32_t p0 = blades.AddVertex(D3DXVECTOR3(x, y, z) - across);
     const int32_t p1 = blades.AddVertex(D3DXVECTOR3(x, y, z) + across);
     const int32_t p2 = blades.AddVertex({x + random.Range(-0.2f, 0.2f), y + h, z + random.Range(-0.2f, 0.2f)});
-    blades.AddTriangle(p0, p1, p2, {0.0f, 1.0f}, {0.1f, 1.0f}, {0.05f, 0.0f});
+    blades.AddTriangle(p0, p1, p2, {0.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.0f});
   }
   b.AddMesh("grass [wn]", "mat.grass", blades, false);
 
@@ -171,7 +177,7 @@ c4eSceneDesc sceneBuildShroom() {
 
   const c4eId path = b.AddEmpty("path.centre");
   b.Object(path).position = {0.0f, ShroomGround(0.0f, 30.0f), 30.0f};
-  b.AddLight("light.moon", eLightSpot, {0.55f, 0.6f, 1.0f}, 0.8f, 2000.0f, {-60.0f, 400.0f, 20.0f}, path, 0.9f);
+  b.AddLight("light.moon", eLightSpot, {0.55f, 0.6f, 1.0f}, 0.3f, 0.3f, {-60.0f, 400.0f, 20.0f}, path, 0.9f);
   const struct {
     float x, z;
     D3DXVECTOR3 colour;
@@ -179,10 +185,22 @@ c4eSceneDesc sceneBuildShroom() {
                {-9.0f, 12.0f, {0.3f, 0.9f, 1.0f}},
                {-4.0f, 40.0f, {1.0f, 0.4f, 0.9f}},
                {11.0f, 48.0f, {0.4f, 1.0f, 0.9f}}};
+  // The motes carry a light of their own that follows the camera: lit from the eye they
+  // stay small bright points wherever they drift.
+  std::vector<c4eId> motes;
+  for (const c4ePolyObjectDesc& o : b.Scene().polyobjects)
+    if (o.name.rfind("spores.", 0) == 0 && o.noGeometry == 0) motes.push_back(o.id);
+  c4eLightDesc& moteLight = b.AddLight("light.motes", eLightPoint, {1.0f, 0.95f, 1.0f}, 3.0f, 1.0f, {0.0f, 3.0f, -42.0f}, path);
+  moteLight.includeIds = motes;
+  moteLight.track = sceneSampleTrack(frames, [&](float t) {
+    scenePose p;
+    p.position = {pathX(t), ShroomGround(pathX(t), pathZ(t)) + 3.0f, pathZ(t)};
+    return p;
+  });
   int glowIndex = 0;
   for (const auto& g : glows) {
     const D3DXVECTOR3 at(g.x, ShroomGround(g.x, g.z) + 3.0f, g.z);
-    b.AddLight("light.cap." + std::to_string(glowIndex++), eLightPoint, g.colour, 1.5f, 25.0f, at, path);
+    b.AddLight("light.cap." + std::to_string(glowIndex++), eLightPoint, g.colour, 0.8f, 0.5f, at, path);
   }
   return b.Finish();
 }
@@ -216,16 +234,16 @@ D3DXVECTOR3 SaucerAt(float t) {
 c4eSceneDesc sceneBuildUfo() {
   sceneBuilder b("ufo", 5);
   const int frames = sceneFrames(kSceneShortSeconds);
-  b.SetEnvironment({0.05f, 0.04f, 0.08f}, 0.0f);
-  sceneAddSky(b, 4000.0f);
+  b.SetEnvironment({0.05f, 0.04f, 0.08f}, 0.4f);
+  sceneAddSky(b, 4000.0f, 1.5f);
 
-  c4eMaterialDesc& sand = b.AddMaterial("mat.sand", {0.9f, 0.75f, 0.6f});
+  c4eMaterialDesc& sand = b.AddMaterial("mat.sand", {0.55f, 0.45f, 0.35f});
   sceneDiffuseMap(sand, "sand.jpg");
   sceneSpecular(sand, {0.3f, 0.25f, 0.2f}, 0.1f, 0.9f);
   const c4eId ground = b.AddMesh("desert", "mat.sand", sceneTerrain(3000.0f, 100, DesertGround), true);
   b.Object(ground).uvTiling = {60.0f, 60.0f};
 
-  c4eMaterialDesc& stone = b.AddMaterial("mat.stone", {0.75f, 0.5f, 0.4f});
+  c4eMaterialDesc& stone = b.AddMaterial("mat.stone", {0.4f, 0.27f, 0.22f});
   sceneDiffuseMap(stone, "planet_rock.jpg");
   texRandom random(61u);
   sceneMesh mesas;
@@ -248,7 +266,8 @@ c4eSceneDesc sceneBuildUfo() {
   sceneDiffuseMap(hull, "hull_panels.jpg");
   sceneSpecular(hull, {1.0f, 1.0f, 1.0f}, 0.9f, 0.2f);
   sceneNormalMap(hull, "hull_normals.png");
-  sceneGlowMap(hull, "hull_glow.png");
+  sceneSpecularMap(hull, "hull_panels.jpg");
+  sceneGlowMap(hull, "hull_glow.png", 1.5f);
   sceneEnvironmentCube(hull, 0.5f, "sky.dds");
   c4eMaterialDesc& dome = b.AddMaterial("mat.dome", {0.4f, 0.9f, 0.8f}, 0.4f);
   sceneSpecular(dome, {1.0f, 1.0f, 1.0f}, 1.0f, 0.05f);
@@ -300,7 +319,7 @@ c4eSceneDesc sceneBuildUfo() {
     p.position = {s.x, DesertGround(s.x, s.z), s.z};
     return p;
   });
-  c4eLightDesc& spot = b.AddLight("light.ufo.beam", eLightSpot, {0.6f, 0.95f, 1.0f}, 3.0f, 120.0f, SaucerAt(0.0f),
+  c4eLightDesc& spot = b.AddLight("light.ufo.beam", eLightSpot, {0.6f, 0.95f, 1.0f}, 1.6f, 0.5f, SaucerAt(0.0f),
                                   below, 0.9f);
   spot.track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
@@ -309,7 +328,7 @@ c4eSceneDesc sceneBuildUfo() {
   });
   const D3DXVECTOR3 colours[2] = {{1.0f, 0.2f, 0.15f}, {0.2f, 1.0f, 0.3f}};
   for (int k = 0; k < 2; ++k) {
-    c4eLightDesc& nav = b.AddLight(k == 0 ? "light.ufo.red" : "light.ufo.green", eLightPoint, colours[k], 2.0f, 60.0f,
+    c4eLightDesc& nav = b.AddLight(k == 0 ? "light.ufo.red" : "light.ufo.green", eLightPoint, colours[k], 2.0f, 0.5f,
                                    SaucerAt(0.0f), below);
     nav.track = sceneSampleTrack(frames, [k](float t) {
       scenePose p;
@@ -317,7 +336,7 @@ c4eSceneDesc sceneBuildUfo() {
       return p;
     });
   }
-  b.AddLight("light.moon", eLightDirectional, {0.5f, 0.55f, 0.8f}, 0.6f, 10000.0f, {-800.0f, 900.0f, 1200.0f}, below);
+  b.AddLight("light.moon", eLightDirectional, {0.5f, 0.55f, 0.8f}, 0.45f, 0.2f, {-800.0f, 900.0f, 1200.0f}, below);
 
   b.AddCamera("camera.ground", sceneSampleTrack(frames, [](float t) {
     const float x = -10.0f + 1.5f * t, z = 20.0f + 2.0f * t;
@@ -416,7 +435,8 @@ c4eSceneDesc sceneBuildAlien() {
     eyes.Append(sceneSphere(0.16f, 12, 16), [&](const D3DXVECTOR3& v) { return (v + e) * scale + centre; });
   b.AddMesh("eyes", "mat.eyes", eyes, true);
 
-  c4eMaterialDesc& floor = b.AddMaterial("mat.floor", {0.7f, 0.8f, 0.8f});
+  // Dark, so the radial blur's bright pass leaves the floor alone and the cloud reads.
+  c4eMaterialDesc& floor = b.AddMaterial("mat.floor", {0.3f, 0.35f, 0.35f});
   sceneDiffuseMap(floor, "floor_tiles.jpg");
   sceneSpecular(floor, {0.6f, 0.8f, 0.7f}, 0.5f, 0.3f);
   const c4eId floorId = b.AddMesh("floor", "mat.floor", sceneTerrain(600.0f, 24, [](float, float) { return 0.0f; }), false);
@@ -448,13 +468,13 @@ c4eSceneDesc sceneBuildAlien() {
   b.AddCamera("camera.circle", sceneSampleTrack(frames, [&](float t) {
     return sceneLookPose(OnCircle(78.0f - 1.5f * t, 0.6f + 0.22f * t, 22.0f + 1.2f * t), centre + D3DXVECTOR3(4.0f, 5.0f, 0.0f));
   }));
-  b.AddLight("light.spot", eLightSpot, {0.8f, 1.0f, 0.9f}, 2.0f, 300.0f, {0.0f, 120.0f, 10.0f}, look, 0.6f);
-  c4eLightDesc& glow = b.AddLight("light.glow", eLightPoint, {0.3f, 1.0f, 0.5f}, 1.5f, 80.0f, {0.0f, 3.0f, 0.0f}, look);
+  b.AddLight("light.spot", eLightSpot, {0.8f, 1.0f, 0.9f}, 0.8f, 0.5f, {0.0f, 120.0f, 10.0f}, look, 0.6f);
+  c4eLightDesc& glow = b.AddLight("light.glow", eLightPoint, {0.3f, 1.0f, 0.5f}, 0.7f, 0.5f, {0.0f, 3.0f, 0.0f}, look);
   glow.track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
     p.position = OnCircle(30.0f, t * 0.8f, 4.0f);
     return p;
   });
-  b.AddLight("light.rim", eLightPoint, {0.6f, 0.3f, 1.0f}, 1.2f, 200.0f, {-60.0f, 40.0f, -40.0f}, look);
+  b.AddLight("light.rim", eLightPoint, {0.6f, 0.3f, 1.0f}, 0.5f, 0.5f, {-60.0f, 40.0f, -40.0f}, look);
   return b.Finish();
 }

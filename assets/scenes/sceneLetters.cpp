@@ -24,8 +24,10 @@ D3DXVECTOR3 DollyEye(float t) { return {-2.5f + 0.3f * t, 1.2f + 0.05f * t, -22.
 // One lettering scene: the lines rise one after another out of the floor ahead of a slow
 // dolly, in two alternating rows so that two are readable at once, rock gently, and lift
 // away; moving coloured lights play over them and a dark reflective floor.
+// `rows` are the heights of the two rows; `delay` shifts every entrance, so the greetings
+// and the credits, which the plasma shows through each other, keep out of each other's way.
 bool BuildLetters(const std::filesystem::path& font, const std::string& name, uint32_t idSpace,
-                  const std::vector<std::string>& lines, const D3DXVECTOR3& tint, c4eSceneDesc& scene, std::string& error) {
+                  const std::vector<std::string>& lines, const float rows[2], float delay, const D3DXVECTOR3& tint, c4eSceneDesc& scene, std::string& error) {
   sceneBuilder b(name, idSpace);
   const int frames = sceneFrames(kSceneLettersSeconds);
   b.SetEnvironment({0.06f, 0.06f, 0.08f}, 0.0f);
@@ -37,7 +39,7 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
   c4eMaterialDesc& floor = b.AddMaterial("mat.floor", {0.4f, 0.42f, 0.5f});
   sceneDiffuseMap(floor, "floor_tiles.jpg");
   sceneSpecular(floor, {0.8f, 0.8f, 1.0f}, 0.7f, 0.2f);
-  sceneReflection(floor, 0.4f, "chrome.jpg");
+  sceneSpecularMap(floor, "floor_tiles.jpg");
   const c4eId floorId =
       b.AddMesh("floor", "mat.floor", sceneTerrain(400.0f, 16, [](float, float) { return -3.0f; }), false);
   b.Object(floorId).uvTiling = {20.0f, 20.0f};
@@ -62,9 +64,9 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
     mesh.Displace([&](const D3DXVECTOR3& v) { return D3DXVECTOR3(v.x - width * 0.5f, v.y - lift, v.z); });
     const c4eId id =
         b.AddMesh(std::string(index % 2 == 0 ? "line [fresnel] " : "line ") + line, "mat.letters", mesh, false, root);
-    const float enter = 0.2f + kLineInterval * static_cast<float>(index);
+    const float enter = 0.2f + delay + kLineInterval * static_cast<float>(index);
     const D3DXVECTOR3 eye = DollyEye(enter + 2.0f);
-    const D3DXVECTOR3 base(eye.x, index % 2 == 0 ? 2.7f : 0.1f, eye.z + kLineDistance);
+    const D3DXVECTOR3 base(eye.x, rows[index % 2], eye.z + kLineDistance);
     const float phase = static_cast<float>(index) * 1.3f;
     b.Object(id).track = sceneSampleTrack(frames, [=](float t) {
       const float in = Ease(t - enter), out = Ease(t - enter - kLineHold);
@@ -82,10 +84,10 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
   }));
   const c4eId centre = b.AddEmpty("light.target");
   b.Object(centre).position = {0.0f, 0.0f, 15.0f};
-  b.AddLight("light.key", eLightSpot, {1.0f, 0.95f, 0.9f}, 1.6f, 200.0f, {-10.0f, 18.0f, -12.0f}, centre, 1.0f);
+  b.AddLight("light.key", eLightSpot, {1.0f, 0.95f, 0.9f}, 1.6f, 0.5f, {-10.0f, 18.0f, -12.0f}, centre, 1.0f);
   const D3DXVECTOR3 colours[3] = {{0.3f, 0.6f, 1.0f}, {1.0f, 0.35f, 0.7f}, {0.4f, 1.0f, 0.7f}};
   for (int k = 0; k < 3; ++k) {
-    c4eLightDesc& l = b.AddLight("light.colour." + std::to_string(k), eLightPoint, colours[k], 1.4f, 30.0f,
+    c4eLightDesc& l = b.AddLight("light.colour." + std::to_string(k), eLightPoint, colours[k], 1.4f, 0.5f,
                                  {0.0f, 2.0f, 0.0f}, centre);
     l.track = sceneSampleTrack(frames, [k](float t) {
       scenePose p;
@@ -104,11 +106,13 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
 bool sceneBuildGreets(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
   const std::vector<std::string> lines = {"greetings", "to everyone", "watching this", "hello viewers",
                                           "stay curious", "see you soon"};
-  return BuildLetters(font, "greets", 7, lines, {0.85f, 0.9f, 1.0f}, scene, error);
+  const float rows[2] = {3.4f, 0.8f};
+  return BuildLetters(font, "greets", 7, lines, rows, 0.0f, {0.85f, 0.9f, 1.0f}, scene, error);
 }
 
 bool sceneBuildCreds(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
   const std::vector<std::string> lines = {"vexal", "code: the vexal crew", "music: moontide",
                                           "pictures: made by code", "thanks for watching", "vexal 2026"};
-  return BuildLetters(font, "creds", 8, lines, {1.0f, 0.85f, 0.7f}, scene, error);
+  const float rows[2] = {2.1f, -0.5f};
+  return BuildLetters(font, "creds", 8, lines, rows, 1.2f, {1.0f, 0.85f, 0.7f}, scene, error);
 }

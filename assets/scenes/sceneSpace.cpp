@@ -43,7 +43,7 @@ c4eSceneDesc sceneBuildKaleidoscope() {
   b.AddCamera("camera", sceneSampleTrack(frames, [](float t) {
     return sceneLookPose(OnCircle(6.0f, t * 0.3f, 2.0f), {0.0f, 0.0f, 0.0f});
   }));
-  b.AddLight("light_key", eLightPoint, {1.0f, 1.0f, 1.0f}, 1.0f, 50.0f, {3.0f, 4.0f, -5.0f}, cube);
+  b.AddLight("light_key", eLightPoint, {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f, {3.0f, 4.0f, -5.0f}, cube);
   b.SetEnvironment({0.1f, 0.1f, 0.1f}, 0.0f);
   return b.Finish();
 }
@@ -52,16 +52,19 @@ c4eSceneDesc sceneBuildSun() {
   sceneBuilder b("sun", 2);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.02f, 0.02f, 0.04f}, 0.0f);
-  sceneAddSky(b, 3000.0f);
+  sceneAddSky(b, 3000.0f, 1.4f);
 
   // The camera circles outside the asteroid belt, low over its plane, and lets the sun
   // drift across the frame; planets are timed to pass between it and the sun.
   auto cameraAngle = [](float t) { return -0.9f + 0.16f * t; };
   auto cameraEye = [&](float t) { return OnCircle(175.0f - 4.0f * t, cameraAngle(t), 12.0f - 0.5f * t); };
 
-  c4eMaterialDesc& sun = b.AddMaterial("mat.sun", {1.0f, 0.85f, 0.55f}, 1.0f);
+  // The sun glows through its flare tag (its lit colour goes into the glow) plus a little
+  // of its surface map. The god rays gather the glow target some twenty-fold along each
+  // ray, so the sun is kept dim there: the rays make it blaze.
+  c4eMaterialDesc& sun = b.AddMaterial("mat.sun", {1.0f, 0.85f, 0.55f}, 0.0f);
   sceneDiffuseMap(sun, "sun_surface.jpg");
-  sceneGlowMap(sun, "sun_surface.jpg");
+  sceneGlowMap(sun, "sun_surface.jpg", 0.04f);
   const c4eId sunId = b.AddMesh("sun [flare] [wn]", "mat.sun", sceneSphere(30.0f, 32, 64), true);
   b.Object(sunId).track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
@@ -114,7 +117,7 @@ c4eSceneDesc sceneBuildSun() {
   c4eMaterialDesc& ice = b.AddMaterial("mat.ice", {0.7f, 0.85f, 1.0f});
   sceneSpecular(ice, {1.0f, 1.0f, 1.0f}, 0.9f, 0.15f);
   sceneEnvironmentCube(ice, 0.35f, "sky.dds");
-  const c4eId icy = b.AddMesh("planet.ice [fresnel]", "mat.ice", sceneIcosphere(3.5f, 3), true);
+  const c4eId icy = b.AddMesh("planet.ice", "mat.ice", sceneIcosphere(3.5f, 3), true);
   b.Object(icy).track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
     p.position = OnCircle(42.0f, 0.8f + 0.5f * t, 4.0f * std::sin(t * 0.5f));
@@ -152,8 +155,21 @@ c4eSceneDesc sceneBuildSun() {
     const D3DXVECTOR3 side(-std::sin(a), 0.0f, std::cos(a));
     return sceneLookPose(cameraEye(t), side * (40.0f * std::sin(0.45f * t - 1.2f)) + D3DXVECTOR3(0.0f, 2.0f, 0.0f));
   }));
-  b.AddLight("light_sun", eLightPoint, {1.0f, 0.92f, 0.8f}, 2.5f, 4000.0f, {0.0f, 0.0f, 0.0f}, below);
-  b.AddLight("light_fill", eLightDirectional, {0.25f, 0.3f, 0.5f}, 0.4f, 10000.0f, {300.0f, 200.0f, -300.0f}, below);
+  // The light at the sun's centre lights the bodies around it (not the sun, which it sits
+  // inside); the sun's own face is lit by a light along the camera's view of it, so it is
+  // bright where it faces the camera and darkens towards the limb.
+  c4eLightDesc& sunLight =
+      b.AddLight("light_sun", eLightPoint, {1.0f, 0.92f, 0.8f}, 2.5f, 0.5f, {0.0f, 0.0f, 0.0f}, below);
+  for (c4eId id : b.MeshIds())
+    if (id != sunId) sunLight.includeIds.push_back(id);
+  c4eLightDesc& face = b.AddLight("light_sunface", eLightDirectional, {1.0f, 0.9f, 0.7f}, 0.1f, 0.0f, cameraEye(0.0f), sunId);
+  face.track = sceneSampleTrack(frames, [&](float t) {
+    scenePose p;
+    p.position = cameraEye(t);
+    return p;
+  });
+  face.includeIds = {sunId};
+  b.AddLight("light_fill", eLightDirectional, {0.25f, 0.3f, 0.5f}, 0.4f, 0.2f, {300.0f, 200.0f, -300.0f}, below);
   return b.Finish();
 }
 
@@ -229,7 +245,7 @@ c4eSceneDesc sceneBuildHypercube() {
   sceneBuilder b("hypercube", 3);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.03f, 0.03f, 0.06f}, 0.0f);
-  sceneAddSky(b, 500.0f);
+  sceneAddSky(b, 500.0f, 1.0f);
   const Tesseract shape;
 
   c4eMaterialDesc& edges = b.AddMaterial("mat.edges", {0.6f, 0.85f, 1.0f}, 1.0f);
@@ -285,7 +301,6 @@ c4eSceneDesc sceneBuildHypercube() {
 
   c4eMaterialDesc& chrome = b.AddMaterial("mat.chrome", {0.9f, 0.92f, 1.0f});
   sceneSpecular(chrome, {1.0f, 1.0f, 1.0f}, 1.0f, 0.05f);
-  sceneReflection(chrome, 0.3f, "chrome.jpg");
   sceneEnvironmentCube(chrome, 1.0f, "sky.dds");
   const c4eId core = b.AddMesh("core [fresnel]", "mat.chrome", sceneSphere(0.8f, 24, 48), true);
   b.Object(core).track = sceneSampleTrack(frames, [](float t) {
@@ -332,19 +347,19 @@ c4eSceneDesc sceneBuildHypercube() {
     return sceneLookPose(OnCircle(radius, 0.75f * t, 2.5f * std::sin(0.5f * t)), {0.0f, 0.0f, 0.0f},
                          0.25f * std::sin(0.4f * t));
   }));
-  c4eLightDesc& blue = b.AddLight("light.blue", eLightPoint, {0.3f, 0.6f, 1.0f}, 1.6f, 40.0f, {5.0f, 4.0f, -6.0f}, aim);
+  c4eLightDesc& blue = b.AddLight("light.blue", eLightPoint, {0.3f, 0.6f, 1.0f}, 1.6f, 0.5f, {5.0f, 4.0f, -6.0f}, aim);
   blue.track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
     p.position = OnCircle(7.0f, t * 1.1f, 4.0f);
     return p;
   });
   c4eLightDesc& magenta =
-      b.AddLight("light.magenta", eLightPoint, {1.0f, 0.3f, 0.8f}, 1.2f, 40.0f, {-5.0f, -3.0f, 6.0f}, aim);
+      b.AddLight("light.magenta", eLightPoint, {1.0f, 0.3f, 0.8f}, 1.2f, 0.5f, {-5.0f, -3.0f, 6.0f}, aim);
   magenta.track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
     p.position = OnCircle(7.0f, kPi + t * 0.8f, -3.0f);
     return p;
   });
-  b.AddLight("light.top", eLightSpot, {1.0f, 1.0f, 1.0f}, 1.5f, 60.0f, {0.0f, 12.0f, 0.0f}, core, 0.7f);
+  b.AddLight("light.top", eLightSpot, {1.0f, 1.0f, 1.0f}, 1.5f, 0.5f, {0.0f, 12.0f, 0.0f}, core, 0.7f);
   return b.Finish();
 }

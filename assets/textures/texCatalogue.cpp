@@ -50,6 +50,7 @@ std::vector<Entry> Entries(const Fonts& fonts) {
       {"hull_glow.png", Format::Png3, texDrawHullGlow},
       {"floor_tiles.jpg", Format::Jpg, texDrawFloorTiles},
       {"chrome.jpg", Format::Jpg, texDrawChrome},
+      {"blade_mask.png", Format::Png3, texDrawBladeMask},
       {"sky.dds", Format::CubeDds, nullptr},
   };
 }

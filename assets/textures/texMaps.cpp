@@ -237,6 +237,17 @@ texImage texDrawChrome() {
   return image;
 }
 
+texImage texDrawBladeMask() {
+  texImage image(64, 64);
+  image.Generate([](float u, float v) {
+    // The blade narrows from its root (v = 1) to the tip (v = 0), slightly ragged.
+    const float half = 0.5f * std::pow(v, 0.7f) * (0.85f + 0.15f * std::sin(v * 40.0f));
+    const float g = std::fabs(u - 0.5f) < half ? 1.0f : 0.0f;
+    return texColour{g, g, g, 1.0f};
+  });
+  return image;
+}
+
 texImage texDrawSkyFace(int face, int size) {
   texImage image(size, size);
   image.Generate([&](float s, float t) {

@@ -36,6 +36,7 @@ texImage texDrawHullNormals();  // 512 × 512, tangent-space normals of the pane
 texImage texDrawHullGlow();     // 512 × 512, window lights on black
 texImage texDrawFloorTiles();   // 512 × 512, tiling
 texImage texDrawChrome();       // 256 × 256, banded metal for the lettering
+texImage texDrawBladeMask();    // 64 × 64, a grass blade in white on black (cut-out mask)
 
 // One face of the sky cube (0 … 5 = +X, −X, +Y, −Y, +Z, −Z), `size` pixels square.
 texImage texDrawSkyFace(int face, int size);

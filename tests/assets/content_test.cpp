@@ -345,7 +345,7 @@ TEST_F(Content, ScenesTogetherExerciseEveryLoaderPath) {
       if (!o->noGeometry) smooth |= o->smooth != 0, flat |= o->smooth == 0;
       parent |= o->parentId != 0;
     }
-    for (const auto& l : scene->lights) point |= l->type == 0, spot |= l->type == 1 && l->angleDegrees > 0.0f;
+    for (const auto& l : scene->lights) point |= l->type == 0, spot |= l->type == 2 && l->angleDegrees > 0.0f;
     for (const auto& m : scene->materials) {
       cube |= m->block7.present != 0, twoSided |= m->block8.present != 0, transparent |= m->block4.present != 0;
       normalMap |= m->block3.present != 0, glowMap |= m->block5.present != 0, reflection |= m->block6.present != 0;
