@@ -3,6 +3,8 @@
 // outside the design that must draw safely.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +22,14 @@ using namespace c4etest;
 namespace {
 
 constexpr uint32_t kSize = 64;
+
+// The Vulkan loader unloads the software driver and the validation layer with the last
+// device; their one-time allocations would then reach the leak checker with no module to
+// attribute (and suppress) them to. Keeping both mapped lets the suppressions apply.
+const bool g_bDriversPinned = [] {
+  for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) dlopen(name, RTLD_NOW | RTLD_NODELETE);
+  return true;
+}();
 constexpr float kPi = 3.14159265358979f;
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +23,14 @@ struct Result {
 Result RunTool(const TempFolder& folder, const std::string& arguments) {
   const std::string tool = std::string(VORTEX_BINARY_DIR) + "/tools/vortex-c4e";
   const std::filesystem::path err = folder.Path() / "stderr.txt";
-  const std::string command = "'" + tool + "' " + arguments + " 2>'" + err.string() + "'";
+  // The software driver is unloaded when the tool's device goes, so its one-time
+  // allocations reach the leak checker without a module to attribute them to; the tool's
+  // own memory is covered by the in-process tests, so a sanitizer build skips the leak
+  // check in the child.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+  const std::string command =
+      "ASAN_OPTIONS='" + options + "' '" + tool + "' " + arguments + " 2>'" + err.string() + "'";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
