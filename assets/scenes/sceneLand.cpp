@@ -267,7 +267,7 @@ c4eSceneDesc sceneBuildUfo() {
   sceneSpecular(hull, {1.0f, 1.0f, 1.0f}, 0.9f, 0.2f);
   sceneNormalMap(hull, "hull_normals.png");
   sceneSpecularMap(hull, "hull_panels.jpg");
-  sceneGlowMap(hull, "hull_glow.png", 1.5f);
+  sceneGlowMap(hull, "hull_glow.png", 0.5f);
   sceneEnvironmentCube(hull, 0.5f, "sky.dds");
   c4eMaterialDesc& dome = b.AddMaterial("mat.dome", {0.4f, 0.9f, 0.8f}, 0.4f);
   sceneSpecular(dome, {1.0f, 1.0f, 1.0f}, 1.0f, 0.05f);
