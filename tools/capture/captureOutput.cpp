@@ -1,5 +1,6 @@
 #include "tools/capture/captureOutput.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -94,6 +95,12 @@ bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, s
   // Without a placeholder the path is literal: %% in it was only an escape.
   plan.path = prefix;
   if (out.ends_with('/') || std::filesystem::is_directory(plan.path, ec)) {
+    plan.eKind = captureOutputKind::PngFolder;
+    return true;
+  }
+  std::string ext = plan.path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (bAt && ext != ".png") {
     plan.eKind = captureOutputKind::PngFolder;
     return true;
   }

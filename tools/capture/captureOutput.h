@@ -27,9 +27,10 @@ struct captureOutputPlan {
   int iPadding = 0;
 };
 
-// Decides the output from the options: --at frames are PNG files; state rows and
-// benchmarks write nothing unless --out is given; otherwise a folder (existing, or a path
-// ending in '/') or a path holding %d gets PNG frames and anything else is a video file.
+// Decides the output from the options. State rows and benchmarks write nothing unless
+// --out is given. A path holding %d gets numbered PNG frames, a folder (existing, or a
+// path ending in '/') PNG frames inside it. Otherwise --at frames go into the one named
+// .png file or, for any other name, into that folder; without --at it is a video file.
 // False with a reason for a pattern with more than one placeholder or a stray '%', or a
 // single file name given for several --at frames.
 bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, std::string& error);

@@ -1,0 +1,259 @@
+// vortex-capture from the outside: argument errors, --at frames, a short video with its
+// soundtrack, and rows of the sequence's tables read back through --state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include <stb_image.h>
+
+#include "json_lite.h"
+#include "tool_process.h"
+
+using namespace tooltest;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  double Brightness() const {
+    double sum = 0.0;
+    for (const uint8_t v : rgb) sum += v;
+    return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
+  }
+};
+
+Picture LoadPng(const std::filesystem::path& path) {
+  Picture picture;
+  int channels = 0;
+  if (stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3)) {
+    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
+    stbi_image_free(data);
+  }
+  return picture;
+}
+
+// One rasterizer thread: several times faster for pictures this small.
+const std::string kOneThread = "LP_NUM_THREADS=0";
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) entries.push_back(e.path().filename());
+  return entries;
+}
+
+}  // namespace
+
+TEST(CaptureArguments, MalformedOrUnknownArgumentsGiveTheUsageAndExitCode2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--fps", "0"},
+      {"--width", "wide"},
+      {"--height", "90px"},
+      {"--width"},
+      {"--at", "-5"},
+      {"--state", "1e3"},
+      {"--start", "5000", "--end", "4000"},
+      {"--bench=yes"},
+      {"--at", "100", "--at", "200", "--out", "one.png"},  // two frames, one file name
+      {"--out", "frame_%d_%d.png"},                        // two frame numbers
+      {"--out", "frame_%s.png"},                           // not a frame number
+  };
+  TempFolder cwd;
+  for (const auto& args : cases) {
+    const ToolResult r = RunTool(CaptureTool(), args, cwd.Path());
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("usage: vortex-capture"), std::string::npos) << line << r.err;
+    EXPECT_TRUE(r.out.empty()) << line;
+  }
+  EXPECT_TRUE(Entries(cwd.Path()).empty());
+
+  const ToolResult help = RunTool(CaptureTool(), {"--help"}, cwd.Path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--state MS"), std::string::npos);
+}
+
+TEST(CaptureArguments, VideoWithoutFfmpegSaysWhatIsMissing) {
+  TempFolder cwd;
+  const ToolResult r = RunTool(CaptureTool(), {"--out", "clip.mp4"}, cwd.Path(), {"PATH=/nonexistent"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
+  EXPECT_TRUE(Entries(cwd.Path()).empty());
+}
+
+TEST(CaptureFrames, AtWritesThosePngsAndLeavesNoTemporaryFiles) {
+  TempFolder cwd, tmp;
+  const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "10", "--at", "0", "--at",
+                                               "4500", "--out", "shots"},
+                               cwd.Path(), {"TMPDIR=" + tmp.Path().string(), kOneThread});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  const Picture first = LoadPng(cwd.Path() / "shots" / "vortex_0.png");
+  const Picture logo = LoadPng(cwd.Path() / "shots" / "vortex_4500.png");
+  EXPECT_EQ(first.width, 64);
+  EXPECT_EQ(first.height, 36);
+  EXPECT_EQ(logo.width, 64);
+  EXPECT_GT(logo.Brightness(), 5.0);
+  EXPECT_NE(first.rgb, logo.rgb);
+  EXPECT_EQ(Entries(cwd.Path() / "shots").size(), 2u);
+  // The content was unpacked below TMPDIR and removed again; the current directory only
+  // got the frames.
+  EXPECT_TRUE(Entries(tmp.Path()).empty());
+  EXPECT_EQ(Entries(cwd.Path()), std::vector<std::filesystem::path>{"shots"});
+}
+
+TEST(CaptureVideo, OneSecondAtEightFpsHasAVideoAndAnAudioStream) {
+  if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0) {
+    GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  }
+  TempFolder cwd;
+  const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "8", "--start", "12400",
+                                               "--end", "13400", "--out", "clip.mp4"},
+                               cwd.Path(), {kOneThread});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ToolResult probe = RunTool("/usr/bin/ffprobe",
+                                   {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,nb_frames",
+                                    "-of", "csv=p=0", "clip.mp4"},
+                                   cwd.Path());
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("h264,video,64,8"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("aac,audio"), std::string::npos) << probe.out;
+}
+
+namespace {
+
+// The rows of one run of the sequence at 5 frames per second (frames every 200 ms), by time.
+class StateRows {
+public:
+  explicit StateRows(const std::vector<int64_t>& times) {
+    std::vector<std::string> args = {"--width", "64", "--height", "36", "--fps", "5"};
+    for (const int64_t t : times) args.insert(args.end(), {"--state", std::to_string(t)});
+    TempFolder cwd;
+    result = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread});
+    size_t begin = 0;
+    while (begin < result.out.size()) {
+      size_t end = result.out.find('\n', begin);
+      if (end == std::string::npos) end = result.out.size();
+      JsonValue row;
+      if (ParseJson(result.out.substr(begin, end - begin), row)) rows[static_cast<int64_t>(row.At("time").number)] = row;
+      begin = end + 1;
+    }
+  }
+
+  const JsonValue& operator()(int64_t t) const {
+    static const JsonValue kNull;
+    const auto it = rows.find(t);
+    return it == rows.end() ? kNull : it->second;
+  }
+
+  ToolResult result;
+  std::map<int64_t, JsonValue> rows;
+};
+
+}  // namespace
+
+// One run (the whole sequence is drawn up to the last row) read for several tables: the
+// presets, the field of view at the cuts, overlay keys, instanced quads, design lines.
+TEST(CaptureState, SequenceTablesReadBack) {
+  const std::vector<int64_t> times = {1000,  3000,  4400,  6600,  7000,  8000,  9000,  13000, 20000, 25600, 25800,
+                                      26000, 26400, 38400, 40000, 52000, 65000, 72000, 80000, 82600, 84000};
+  const StateRows Row(times);
+  ASSERT_EQ(Row.result.status, 0) << Row.result.err;
+  EXPECT_EQ(Row.rows.size(), times.size());
+
+  {
+    SCOPED_TRACE("the row's shape");
+    const JsonValue& row = Row(13000);
+    EXPECT_EQ(row.At("programme").text, "sun");
+    EXPECT_EQ(row.At("projection").items.size(), 16u);
+    EXPECT_EQ(row.At("scenes").items.size(), 8u);
+    EXPECT_EQ(row.At("scenes.3.materials").items.size(), 2u);
+    for (const char* effect : {"antiAliasing", "radialBlur", "dof", "bokeh", "motionBlur", "godRay", "pseudoLensFlare",
+                               "anamorphicLensFlare", "bloom"}) {
+      EXPECT_EQ(row.At(std::string("effects.") + effect + ".active").kind, JsonValue::Kind::Bool) << effect;
+    }
+    EXPECT_EQ(row.At("effects.postProcess.gamma").number, 1.0);
+    EXPECT_GE(row.At("peak").number, 0.0);
+  }
+  {
+    SCOPED_TRACE("the preset of each window");
+    struct Case {
+      int64_t t;
+      const char* programme;
+      const char* path;
+      double expected;
+    };
+    const Case cases[] = {
+        {1000, "kaleidoscope", "effects.bloom.luminance", 0.1},
+        {1000, "kaleidoscope", "effects.motionBlur.targetFPS", 10},
+        {13000, "sun", "effects.pseudoLensFlare.ghosts", 8},
+        {13000, "sun", "effects.pseudoLensFlare.tint.0", 3},
+        {13000, "sun", "effects.godRay.samples", 256},
+        {26000, "hypercube", "effects.motionBlur.samples", 16},
+        {26000, "hypercube", "effects.anamorphicLensFlare.tint.2", 3},
+        {40000, "shroom", "effects.bokeh.luminance", 0.4},
+        {40000, "shroom", "effects.dof.far", 600},
+        {52000, "ufo", "effects.pseudoLensFlare.tint.0", 8},
+        {52000, "ufo", "effects.anamorphicLensFlare.tint.2", 5},
+        {65000, "alien", "effects.radialBlur.luminance", 0.06},
+        {72000, "greets", "effects.dof.far", 100},
+        {72000, "greets", "fov", 45},
+    };
+    for (const Case& c : cases) {
+      const JsonValue& row = Row(c.t);
+      EXPECT_EQ(row.At("programme").text, c.programme) << c.t;
+      EXPECT_NEAR(row.At(c.path).number, c.expected, 1e-6) << c.t << " " << c.path;
+    }
+    struct Switch {
+      int64_t t;
+      const char* effect;
+      bool active;
+    };
+    const Switch switches[] = {{1000, "antiAliasing", false}, {13000, "godRay", true},  {26000, "motionBlur", true},
+                               {40000, "bokeh", true},        {65000, "radialBlur", true}, {65000, "bloom", false}};
+    for (const Switch& s : switches) {
+      EXPECT_EQ(Row(s.t).At(std::string("effects.") + s.effect + ".active").b, s.active) << s.t << " " << s.effect;
+    }
+  }
+  {
+    SCOPED_TRACE("the field of view at the cuts");
+    // Where two segments meet, the earlier one holds: 10 at 25600, 120 at 38400.
+    EXPECT_FLOAT_EQ(static_cast<float>(Row(25600).At("fov").number), 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(Row(38400).At("fov").number), 120.0f);
+    const double after = Row(25800).At("fov").number;
+    EXPECT_GT(after, 30.0);
+    EXPECT_LT(after, 31.0);
+    // The projection follows: its y scale is 1 / tan(fov / 2).
+    EXPECT_NEAR(Row(25600).At("projection.5").number, 1.0 / std::tan(10.0 * M_PI / 360.0), 1e-3);
+  }
+  {
+    SCOPED_TRACE("overlay alpha inside and outside its keys");
+    const double logo = Row(4400).At("overlays.logo").number;
+    EXPECT_GT(logo, 0.3);
+    EXPECT_LT(logo, 0.6);
+    EXPECT_TRUE(Row(7000).At("overlays.logo").IsNull());
+    EXPECT_TRUE(Row(3000).At("overlays.radial").IsNull());
+    // The cut's flash key was added before the strobes and wins where both hold.
+    EXPECT_FLOAT_EQ(static_cast<float>(Row(25600).At("overlays.radial").number), 1.0f);
+    const double strobe = Row(26400).At("overlays.radial").number;
+    EXPECT_GT(strobe, 0.5);
+    EXPECT_LT(strobe, 0.55);
+    EXPECT_TRUE(Row(80000).At("overlays.overlay9").IsNull());
+    const double fading = Row(82600).At("overlays.overlay9").number;
+    EXPECT_GT(fading, 0.0);
+    EXPECT_LT(fading, 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(Row(84000).At("overlays.overlay9").number), 1.0f);
+  }
+  {
+    SCOPED_TRACE("instanced quads and design lines");
+    EXPECT_EQ(Row(6600).At("instancedQuads").number, 0);
+    EXPECT_EQ(Row(8000).At("instancedQuads").number, 18);
+    EXPECT_EQ(Row(9000).At("instancedQuads").number, 49);
+    EXPECT_EQ(Row(13000).At("instancedQuads").number, 0);
+    EXPECT_TRUE(Row(13000).At("designLines").b);
+    EXPECT_FALSE(Row(20000).At("designLines").b);
+  }
+}
