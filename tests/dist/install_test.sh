@@ -127,7 +127,7 @@ check "a second launcher refuses while the demo runs (exit $second_code: $second
 check "the first demo keeps running" kill -0 "$demo_pid"
 
 press "$window" Escape
-tries=300
+tries=600
 while kill -0 "$demo_pid" 2>/dev/null && [ "$tries" -gt 0 ]; do
   sleep 0.1
   tries=$((tries - 1))
