@@ -51,6 +51,14 @@ D3DXMATRIX FovProjection(float fDegrees, int iWidth, int iHeight, float fNear, f
   return Perspective(fRadians, iWidth, iHeight, fNear, fFar);
 }
 
+D3DXVECTOR2 ScreenFraction(const D3DXMATRIX& mProjection, const D3DXMATRIX& mView, const D3DXMATRIX& mWorld,
+                           const D3DXVIEWPORT& viewport, float fPixelWidth, float fPixelHeight) {
+  const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 screen;
+  D3DXVec3Project(&screen, &origin, &viewport, &mProjection, &mView, &mWorld);
+  return D3DXVECTOR2(screen.x * fPixelWidth, screen.y * fPixelHeight);
+}
+
 sysFOV::sysFOV() { D3DXMatrixIdentity(&m_mProjection); }
 
 sysFOV::~sysFOV() { Release(); }

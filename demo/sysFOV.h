@@ -30,6 +30,11 @@ float FovDegreesAt(sysCurve& curve, int64_t llTime);
 // radians (the product rounded to float), the aspect width / height, near and far.
 D3DXMATRIX FovProjection(float fDegrees, int iWidth, int iHeight, float fNear, float fFar);
 
+// Where a node's origin lands on the screen, in fractions of the viewport (0 … 1 across,
+// 0 … 1 down): the god-ray position of a light with world matrix mWorld.
+D3DXVECTOR2 ScreenFraction(const D3DXMATRIX& mProjection, const D3DXMATRIX& mView, const D3DXMATRIX& mWorld,
+                           const D3DXVIEWPORT& viewport, float fPixelWidth, float fPixelHeight);
+
 class sysFOV {
 public:
   // No curve yet, 0 degrees, identity projection.

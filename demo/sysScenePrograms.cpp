@@ -142,11 +142,10 @@ void sysGraphics::RenderSun(fxRenderToTexture* pOutput) {
     }
     const gpu::Viewport& vp = g_pRSM->m_viewport;
     const D3DXVIEWPORT viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
-    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
-    D3DXVECTOR3 screen;
-    D3DXVec3Project(&screen, &origin, &viewport, &mProjection, &mView, &mWorld);
-    m_pQM->m_upQuad_GodRay->m_f2Position[0] = screen.x * g_pRSM->m_fPixelWidth;
-    m_pQM->m_upQuad_GodRay->m_f2Position[1] = screen.y * g_pRSM->m_fPixelHeight;
+    const D3DXVECTOR2 position =
+        ScreenFraction(mProjection, mView, mWorld, viewport, g_pRSM->m_fPixelWidth, g_pRSM->m_fPixelHeight);
+    m_pQM->m_upQuad_GodRay->m_f2Position[0] = position.x;
+    m_pQM->m_upQuad_GodRay->m_f2Position[1] = position.y;
   }
   FinishScene(pOutput);
 }

@@ -55,4 +55,22 @@ TEST(FieldOfView, ProjectionUsesTheAngleInRadiansAndTheScreenAspect) {
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(zero.m[r][c]));
 }
 
+TEST(FieldOfView, LightPositionInScreenFractions) {
+  const D3DXMATRIX projection = FovProjection(60.0f, 1280, 720, 1.0f, 10000.0f);
+  D3DXMATRIX view, world;
+  const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  const D3DXVIEWPORT viewport{0.0f, 0.0f, 1280.0f, 720.0f, 0.0f, 1.0f};
+  // A light straight ahead is in the middle; one up and to the right lands up-right.
+  D3DXMatrixTranslation(&world, 0, 0, 0);
+  D3DXVECTOR2 p = ScreenFraction(projection, view, world, viewport, 1.0f / 1280.0f, 1.0f / 720.0f);
+  EXPECT_NEAR(p.x, 0.5f, 1e-5f);
+  EXPECT_NEAR(p.y, 0.5f, 1e-5f);
+  D3DXMatrixTranslation(&world, 2, 3, 0);
+  p = ScreenFraction(projection, view, world, viewport, 1.0f / 1280.0f, 1.0f / 720.0f);
+  const float h = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);  // cot of half the angle
+  EXPECT_NEAR(p.x, 0.5f + 0.5f * (2.0f / 10.0f) * h * 720.0f / 1280.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 0.5f - 0.5f * (3.0f / 10.0f) * h, 1e-4f);
+}
+
 }  // namespace
