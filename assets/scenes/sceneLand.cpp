@@ -294,14 +294,14 @@ c4eSceneDesc sceneBuildUfo() {
     p.rotation = {t * 1.5f, 0.0f, 0.0f};
     return p;
   });
-  b.AddMesh("ufo.dome [fresnel]", "mat.dome",
+  const c4eId domeId = b.AddMesh("ufo.dome [fresnel]", "mat.dome",
             sceneLathe({{0.0f, 2.7f}, {1.0f, 2.5f}, {1.7f, 1.9f}, {2.05f, 1.15f}, {0.0f, 1.1f}}, 32), true, hullId);
   sceneMesh lamps;
   for (int i = 0; i < 16; ++i) {
     const D3DXVECTOR3 at = OnCircle(5.4f, 2.0f * kPi * static_cast<float>(i) / 16.0f, -0.15f);
     lamps.Append(sceneSphere(0.32f, 6, 10), [&](const D3DXVECTOR3& v) { return v + at; });
   }
-  b.AddMesh("ufo.lamps [flare]", "mat.lamps", lamps, true, hullId);
+  const c4eId lampsId = b.AddMesh("ufo.lamps [flare]", "mat.lamps", lamps, true, hullId);
   const c4eId beamId = b.AddMesh("ufo.beam [flare] [wi]", "mat.beam",
                                  sceneLathe({{0.9f, -1.0f}, {3.0f, -10.0f}, {6.0f, -20.0f}, {9.0f, -30.0f}}, 32), true,
                                  saucer);
@@ -338,11 +338,22 @@ c4eSceneDesc sceneBuildUfo() {
   }
   b.AddLight("light.moon", eLightDirectional, {0.5f, 0.55f, 0.8f}, 0.45f, 0.2f, {-800.0f, 900.0f, 1200.0f}, below);
 
-  b.AddCamera("camera.ground", sceneSampleTrack(frames, [](float t) {
+  auto eyeAt = [](float t) {
     const float x = -10.0f + 1.5f * t, z = 20.0f + 2.0f * t;
-    const D3DXVECTOR3 eye(x, DesertGround(x, z) + 4.0f + 0.3f * t, z);
-    return sceneLookPose(eye, SaucerAt(t) * 0.85f + D3DXVECTOR3(0.0f, 0.0f, 60.0f) * 0.15f);
+    return D3DXVECTOR3(x, DesertGround(x, z) + 4.0f + 0.3f * t, z);
+  };
+  b.AddCamera("camera.ground", sceneSampleTrack(frames, [&](float t) {
+    return sceneLookPose(eyeAt(t), SaucerAt(t) * 0.85f + D3DXVECTOR3(0.0f, 0.0f, 60.0f) * 0.15f);
   }));
+  // A soft key light from the camera's side on the saucer alone, so its hull reads against
+  // the night sky.
+  c4eLightDesc& key = b.AddLight("light.ufo.key", eLightDirectional, {0.8f, 0.85f, 1.0f}, 0.5f, 1.0f, eyeAt(0.0f), saucer);
+  key.track = sceneSampleTrack(frames, [&](float t) {
+    scenePose p;
+    p.position = eyeAt(t) + (eyeAt(t) - SaucerAt(t)) * 0.2f + D3DXVECTOR3(0.0f, 30.0f, 0.0f);
+    return p;
+  });
+  key.includeIds = {hullId, domeId, lampsId};
   return b.Finish();
 }
 
