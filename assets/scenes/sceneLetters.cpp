@@ -22,8 +22,8 @@ float Ease(float t) {
 D3DXVECTOR3 DollyEye(float t) { return {-2.5f + 0.3f * t, 1.2f + 0.05f * t, -22.0f + 1.25f * t}; }
 
 // One lettering scene: the lines rise one after another out of the floor ahead of a slow
-// dolly, in two alternating rows so that two are readable at once, rock gently, and lift
-// away; moving coloured lights play over them and a dark reflective floor.
+// dolly, in two alternating rows so that two are readable at once, rock gently, and fly
+// up and away; moving coloured lights play over them and a dark reflective floor.
 // `rows` are the heights of the two rows; `delay` shifts every entrance, so the greetings
 // and the credits, which the plasma shows through each other, keep out of each other's way.
 bool BuildLetters(const std::filesystem::path& font, const std::string& name, uint32_t idSpace,
@@ -71,8 +71,11 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
     b.Object(id).track = sceneSampleTrack(frames, [=](float t) {
       const float in = Ease(t - enter), out = Ease(t - enter - kLineHold);
       scenePose p;
-      p.position = base + D3DXVECTOR3(0.0f, -9.0f * (1.0f - in) + 8.0f * out + 0.12f * std::sin(t * 0.9f + phase), 0.0f);
-      p.rotation = {0.22f * std::sin(t * 0.45f + phase), 1.3f * (1.0f - in) - 0.9f * out, 0.0f};
+      // In: up out of the floor, tipping upright. Out: up and away, out of the frame, behind
+      // the row above rather than through it.
+      p.position = base + D3DXVECTOR3(0.0f, -9.0f * (1.0f - in) + 26.0f * out + 0.12f * std::sin(t * 0.9f + phase),
+                                      22.0f * out);
+      p.rotation = {0.22f * std::sin(t * 0.45f + phase) + 0.8f * out, 1.3f * (1.0f - in), 0.0f};
       return p;
     });
     ++index;
@@ -106,13 +109,13 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
 bool sceneBuildGreets(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
   const std::vector<std::string> lines = {"greetings", "to everyone", "watching this", "hello viewers",
                                           "stay curious", "see you soon"};
-  const float rows[2] = {3.4f, 0.8f};
+  const float rows[2] = {5.4f, 2.5f};
   return BuildLetters(font, "greets", 7, lines, rows, 0.0f, {0.85f, 0.9f, 1.0f}, scene, error);
 }
 
 bool sceneBuildCreds(const std::filesystem::path& font, c4eSceneDesc& scene, std::string& error) {
   const std::vector<std::string> lines = {"vexal", "code: the vexal crew", "music: moontide",
                                           "pictures: made by code", "thanks for watching", "vexal 2026"};
-  const float rows[2] = {2.1f, -0.5f};
+  const float rows[2] = {0.2f, -2.1f};
   return BuildLetters(font, "creds", 8, lines, rows, 1.2f, {1.0f, 0.85f, 0.7f}, scene, error);
 }
