@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <unistd.h>
 
@@ -186,8 +187,12 @@ int RunCapture(const captureOptions& o) {
     bench.graphicsMs = CaptureWallMs() - t0;
     gpu::DeviceContext* pContext = g_pContext;
     bench.llStartupPipelines = pContext->GetCounters().PipelinesCreated;
-    // The fixed step makes the frame rate exactly fps from the first frame on.
+    // The fixed step makes the frame rate exactly fps from the first frame on. The clock
+    // is taken to have been read at the start time, so a capture from a later start does
+    // not begin with one frame that advances every scene clock by the whole start time.
     demo.m_timer.m_iFPS = o.iFps;
+    demo.m_timer.m_llPrevious = o.llStartMs;
+    demo.m_timer.m_llSecondMark = o.llStartMs;
 
     captureVideoPipe video;
     if (bVideo) {
@@ -296,6 +301,10 @@ int RunCapture(const captureOptions& o) {
     }
   } catch (const sysException& e) {
     ShowExceptionMessageBox(e);
+    iResult = kCaptureFailed;
+  } catch (const std::exception& e) {
+    // Anything else (out of memory) still ends with the temporary folder removed.
+    Fail(e.what());
     iResult = kCaptureFailed;
   }
 
