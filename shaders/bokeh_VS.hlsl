@@ -41,6 +41,9 @@ GS_INPUT main(float3 position : POSITION)
     float brightness = Luminance(color.rgb);
     float size = brightness > g_fLuminance ? g_fSizeFactor * (0.25f + depth) : 0.0f;
     output.position = mul(float4(position, 1.0f), g_mWorldViewProjection);
+    // The grid lies at z = 0, in front of the orthographic near plane: put the sprites in
+    // the middle of the depth range instead (the depth test is off; only clipping matters).
+    output.position.z = 0.5f * output.position.w;
     output.color = float4(color.rgb * g_fColorFactor, saturate(brightness - g_fLuminance));
     output.size = float2(size * 2.0f * g_fPixelWidth, size * 2.0f * g_fPixelHeight);
     return output;

@@ -179,10 +179,16 @@ PSOutput main(PSInput input, bool frontFacing : SV_IsFrontFace)
     if (g_uFlare.x != 0)
         glow += colour;
 
-    float2 current = input.currentClip.xy / input.currentClip.w;
-    float2 previous = input.previousClip.xy / input.previousClip.w;
-    // Texture-space motion (y down), half the clip-space difference.
-    float2 motion = (current - previous) * float2(0.5, -0.5);
+    // Texture-space motion (y down), half the clip-space difference. A vertex that was
+    // behind the camera last frame has no usable previous position: no motion then; and a
+    // quarter of the screen per frame is as far as any smear needs to reach.
+    float2 motion = float2(0.0, 0.0);
+    if (input.currentClip.w > 1e-3 && input.previousClip.w > 1e-3)
+    {
+        float2 current = input.currentClip.xy / input.currentClip.w;
+        float2 previous = input.previousClip.xy / input.previousClip.w;
+        motion = clamp((current - previous) * float2(0.5, -0.5), -0.25, 0.25);
+    }
 
     output.colour = float4(colour, alpha);
     output.depth = float4(input.viewDepth, input.viewDepth, input.viewDepth, 1.0);

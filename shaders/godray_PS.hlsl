@@ -1,5 +1,9 @@
-// God rays: light scattered from bright parts, gathered along the line to the light's
-// screen position with density, weight, decay and exposure.
+// God rays: the glow view gathered along the line from each pixel towards the light's
+// screen position. Sample i is weighted by decay^i; the sum is divided by the sum of
+// those weights, so the result is a decaying average of the glow along the ray (bounded
+// by the brightest glow it crosses), scaled by weight × exposure × 2. Density is
+// the share of the way to the light that the samples cover. The mix that follows adds
+// this to the picture.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbGodray : register(b0)
@@ -16,18 +20,28 @@ cbuffer cbGodray : register(b0)
 Texture2D g_texture : register(t0);
 SamplerState g_sampler : register(s0);
 
+// Enough for smooth shafts at the glow view's size; more only costs time.
+static const int kMaxSamples = 64;
+// The average along a ray is dimmer than the glow it starts from: lift it back to about
+// the glow's own level next to the light.
+static const float kGain = 2.0f;
+
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
-    int samples = clamp(g_iSamples, 1, 128);
+    int samples = clamp(g_iSamples, 1, kMaxSamples);
     float2 uv = input.texcoord;
-    float2 step = (uv - g_vLightPosition) * (g_fDensity / (float)samples);
-    float3 color = g_texture.Sample(g_sampler, uv).rgb;
+    float2 step = (uv - g_vLightPosition) * (saturate(g_fDensity) / (float)samples);
+    float decay = clamp(g_fDecay, 0.0f, 1.0f);
+    float3 sum = 0.0f;
+    float weightSum = 0.0f;
     float illumination = 1.0f;
     for (int i = 0; i < samples; ++i)
     {
+        sum += min(g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb, 16.0f) * illumination;
+        weightSum += illumination;
+        illumination *= decay;
         uv -= step;
-        color += g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb * illumination * g_fWeight;
-        illumination *= g_fDecay;
     }
-    return float4(color * g_fExposure, 1.0f);
+    float3 rays = sum / max(weightSum, 1e-4f) * (max(g_fWeight, 0.0f) * max(g_fExposure, 0.0f) * kGain);
+    return float4(rays, 1.0f);
 }

@@ -1,5 +1,5 @@
-// Surface particles: a small camera-facing quad per particle, a little larger near the
-// camera.
+// Surface particles, geometry stage: a small camera-facing quad per particle, a little
+// larger near the camera, with the particle's linear view depth for the depth view.
 #include "matrices.hlsli"
 
 cbuffer cbCamera : register(b1)
@@ -19,6 +19,7 @@ struct PS_INPUT
     float4 position : SV_POSITION;
     float4 color : COLOR0;
     float2 texcoord : TEXCOORD0;
+    float viewDepth : TEXCOORD1;
 };
 
 [maxvertexcount(4)]
@@ -30,6 +31,7 @@ void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
     float3 right = float3(g_mView[0][0], g_mView[1][0], g_mView[2][0]) * size;
     float3 up = float3(g_mView[0][1], g_mView[1][1], g_mView[2][1]) * size;
     float4x4 viewProjection = mul(g_mView, g_mProjection);
+    float viewDepth = max(mul(float4(center, 1.0f), g_mView).z, 0.0f);
     const float2 corners[4] = { float2(-1.0f, 1.0f), float2(1.0f, 1.0f), float2(-1.0f, -1.0f), float2(1.0f, -1.0f) };
     [unroll]
     for (int i = 0; i < 4; ++i)
@@ -38,6 +40,7 @@ void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
         float3 position = center + right * corners[i].x + up * corners[i].y;
         output.position = mul(float4(position, 1.0f), viewProjection);
         output.color = input[0].color;
+        output.viewDepth = viewDepth;
         output.texcoord = float2(corners[i].x * 0.5f + 0.5f, 0.5f - corners[i].y * 0.5f);
         stream.Append(output);
     }

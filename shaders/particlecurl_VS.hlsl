@@ -1,5 +1,7 @@
-// Surface particles: reads the particle of this vertex from the buffer and pushes it
-// away from the attractors (position xyz, radius w; the second array gives a colour).
+// Surface particles, vertex stage: reads the particle of this vertex from the buffer and
+// lets the attractors of block A (position xyz, radius w; the second array a colour) pull
+// it: within the radius a particle moves towards the point by up to a third of the way,
+// most strongly close to it, and takes on the attractor's colour by the same share.
 #include "matrices.hlsli"
 #include "particle.hlsli"
 
@@ -19,6 +21,8 @@ struct GS_INPUT
     float4 color : COLOR0;
 };
 
+static const float kPull = 0.35f;
+
 GS_INPUT main(uint vertex : SV_VertexID)
 {
     Particle p = g_particles[vertex];
@@ -27,10 +31,11 @@ GS_INPUT main(uint vertex : SV_VertexID)
     uint attractors = min(g_uAttractors, 8u);
     for (uint i = 0; i < attractors; ++i)
     {
-        float3 d = position - g_vAttractor[i].xyz;
+        float3 d = g_vAttractor[i].xyz - position;
         float radius = max(g_vAttractor[i].w, 0.001f);
         float influence = saturate(1.0f - length(d) / radius);
-        position += normalize(d + 0.0001f) * influence * radius * 0.25f;
+        influence *= influence;
+        position += d * (influence * kPull);
         color.rgb = lerp(color.rgb, color.rgb * g_vAttractorColor[i].rgb, influence);
     }
     GS_INPUT output;

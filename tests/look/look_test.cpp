@@ -1,0 +1,213 @@
+// The shader programs over the generated content: every window of the sequence (and a
+// flash and the closing fade) drawn headless at a tiny size. Every HDR target that the
+// programs write stays finite (no NaN or infinity), the scene's depth view is the
+// positive linear view depth, the pictures are neither black nor blown out, and the
+// same frame drawn twice is the same.
+//
+// VORTEX_LOOK_OUT=<folder> writes each frame and the scene's glow, depth and motion views
+// as PNG there (at VORTEX_LOOK_SIZE=WxH, default the test size), for looking at them.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/sysHeadless.h"
+#include "gfx/fxRenderToTexture.h"
+#include "gfx/sysD3D11.h"
+#include "platform/sysMessageBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LookSize {
+  int w = 64;
+  int h = 36;
+};
+
+LookSize SizeFromEnvironment() {
+  LookSize size;
+  if (const char* s = std::getenv("VORTEX_LOOK_SIZE")) {
+    int w = 0, h = 0;
+    if (std::sscanf(s, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096) size = {w, h};
+  }
+  return size;
+}
+
+// The moments looked at: a few per window, a strobe, and the closing fade.
+struct Moment {
+  int64_t ms;
+  const char* what;
+  bool bBlack;  // the closing fade's end
+};
+
+const Moment kMoments[] = {
+    {1500, "kaleidoscope", false},      {5200, "kaleidoscope logo", false},
+    {9500, "kaleidoscope quads", false}, {12810, "sun under the flash", false},
+    {15000, "sun", false},              {21000, "sun", false},
+    {27000, "hypercube", false},        {35000, "hypercube backwards", false},
+    {39210, "shroom strobe", false},    {44000, "shroom", false},
+    {53000, "ufo", false},              {60000, "ufo", false},
+    {65500, "alien", false},            {69500, "alien", false},
+    {74000, "greets", false},           {79000, "greets", false},
+    {82600, "closing fade", false},     {85500, "end of the fade", true},
+};
+
+struct Stats {
+  size_t nonFinite = 0;
+  float maxAbs = 0.0f;
+};
+
+Stats FloatStats(const std::vector<float>& v) {
+  Stats s;
+  for (float x : v) {
+    if (!std::isfinite(x)) {
+      ++s.nonFinite;
+    } else {
+      s.maxAbs = std::max(s.maxAbs, std::fabs(x));
+    }
+  }
+  return s;
+}
+
+double MeanBrightness(const std::vector<uint8_t>& rgba) {
+  double sum = 0.0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+  return rgba.empty() ? 0.0 : sum / (3.0 * static_cast<double>(rgba.size() / 4));
+}
+
+// Share of pixels whose three channels are all at 255.
+double WhiteShare(const std::vector<uint8_t>& rgba) {
+  size_t white = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i] == 255 && rgba[i + 1] == 255 && rgba[i + 2] == 255) ++white;
+  }
+  return rgba.empty() ? 0.0 : static_cast<double>(white) / static_cast<double>(rgba.size() / 4);
+}
+
+void SavePng(const fs::path& path, int w, int h, std::vector<uint8_t> rgba) {
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
+}
+
+// A float view as a picture: colour through a soft shoulder, or one channel spread over
+// 0…scale as grey (depth), or red/green around mid grey (motion).
+enum class Show { Colour, Grey, Signed };
+
+std::vector<uint8_t> ToPicture(const std::vector<float>& v, Show show, float scale) {
+  std::vector<uint8_t> out(v.size());
+  auto byte = [](float x) { return static_cast<uint8_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (size_t i = 0; i + 3 < v.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      float x = std::isfinite(v[i + c]) ? v[i + c] : 1e9f;
+      if (show == Show::Grey) x = v[i] / scale;
+      if (show == Show::Signed) x = c == 2 ? 0.5f : 0.5f + v[i + c] * scale;
+      if (show == Show::Colour) x = x / (1.0f + x) * 1.5f;
+      out[i + c] = byte(x);
+    }
+    out[i + 3] = 255;
+  }
+  return out;
+}
+
+class Look : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const fs::path data = fs::path(VORTEX_BINARY_DIR) / "vortex_data";
+    if (!fs::exists(data / "sun.c4e") || !fs::exists(data / "c4e_PS.cso") || !fs::exists(data / "moontide.mp3"))
+      GTEST_SKIP() << "the content of the build is not made (" << data << ")";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    m_previous = fs::current_path();
+    fs::current_path(VORTEX_BINARY_DIR);
+  }
+  void TearDown() override {
+    if (!m_previous.empty()) fs::current_path(m_previous);
+  }
+  fs::path m_previous;
+};
+
+TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
+  const LookSize size = SizeFromEnvironment();
+  const char* out = std::getenv("VORTEX_LOOK_OUT");
+  if (out) fs::create_directories(out);
+
+  setenv("VORTEX_GPU_VALIDATION", "1", 1);
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  const bool bStarted = demo.Initialize(size.w, size.h);
+  unsetenv("VORTEX_GPU_VALIDATION");
+  ASSERT_TRUE(bStarted);
+  ASSERT_TRUE(boxes.Calls().empty());
+  fxRenderTargetMap& targets = *demo.m_graphics.m_mapRenderTargets;
+
+  std::vector<uint8_t> rgba;
+  std::vector<float> values;
+  for (const Moment& m : kMoments) {
+    SCOPED_TRACE(std::string(m.what) + " at " + std::to_string(m.ms) + " ms");
+    demo.DrawFrame(m.ms, 0.6f);
+
+    // Every float target: the four scene views, the ping-pong pair and the effect layers.
+    for (const auto& [id, pTarget] : targets) {
+      if (!pTarget) continue;
+      for (uint32_t view = 0; view < pTarget->m_iCount; ++view) {
+        ASSERT_EQ(g_pContext->ReadbackFloat(pTarget->m_pTextures[view], 0, &values), S_OK);
+        const Stats s = FloatStats(values);
+        EXPECT_EQ(s.nonFinite, 0u) << "target " << id << " view " << view;
+        EXPECT_LT(s.maxAbs, 65504.0f) << "target " << id << " view " << view;
+      }
+    }
+    // The depth view: positive linear view depth wherever something was drawn (0 elsewhere).
+    ASSERT_EQ(g_pContext->ReadbackFloat(targets[0]->m_pTextures[1], 0, &values), S_OK);
+    size_t badDepth = 0;
+    for (size_t i = 0; i < values.size(); i += 4) {
+      if (!(values[i] >= 0.0f)) ++badDepth;
+    }
+    EXPECT_EQ(badDepth, 0u) << "pixels with a negative or undefined depth";
+
+    ASSERT_EQ(g_pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &rgba), S_OK);
+    const double brightness = MeanBrightness(rgba);
+    if (m.bBlack) {
+      EXPECT_LT(brightness, 1.0);
+    } else {
+      EXPECT_GT(brightness, 6.0) << "a black frame";
+      EXPECT_LT(WhiteShare(rgba), 0.25) << "a blown-out frame";
+    }
+
+    // The same moment twice more: the scene clocks stand still, so the picture must too.
+    // (The first repeat may differ where motion blur smeared the movement since the
+    // previous frame; from then on there is none.)
+    std::vector<uint8_t> again;
+    demo.DrawFrame(m.ms, 0.6f);
+    ASSERT_EQ(g_pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &rgba), S_OK);
+    demo.DrawFrame(m.ms, 0.6f);
+    ASSERT_EQ(g_pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &again), S_OK);
+    ASSERT_EQ(again.size(), rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) worst = std::max(worst, std::abs(int(rgba[i]) - int(again[i])));
+    EXPECT_LE(worst, 2) << "the frame changed when drawn again at the same time";
+
+    if (out) {
+      const std::string stem = std::to_string(m.ms);
+      SavePng(fs::path(out) / (stem + ".png"), size.w, size.h, rgba);
+      const struct {
+        int view;
+        Show show;
+        float scale;
+        const char* name;
+      } views[] = {{2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 200.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
+      for (const auto& v : views) {
+        if (g_pContext->ReadbackFloat(targets[0]->m_pTextures[v.view], 0, &values) == S_OK)
+          SavePng(fs::path(out) / (stem + "_" + v.name + ".png"), size.w, size.h, ToPicture(values, v.show, v.scale));
+      }
+    }
+  }
+}
+
+}  // namespace
