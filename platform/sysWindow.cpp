@@ -56,7 +56,14 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
 
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (desc.bVulkan) flags |= SDL_WINDOW_VULKAN;
-  SDL_Window* window = SDL_CreateWindow(sysWideToUtf8(desc.strTitle).c_str(), x, y, width, height, flags);
+  const std::string title = sysWideToUtf8(desc.strTitle);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+  if (!window && (flags & SDL_WINDOW_VULKAN)) {
+    // Without a usable Vulkan driver SDL refuses a Vulkan window. A plain one still
+    // opens, so the device step fails with its own report over the demo window
+    // instead of the program ending with nothing on the screen.
+    window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags & ~SDL_WINDOW_VULKAN);
+  }
   if (!window) {
     if (pError) *pError = std::string("cannot create the window: ") + SDL_GetError();
     ReleaseSdlVideo();
