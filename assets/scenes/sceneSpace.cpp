@@ -64,7 +64,7 @@ c4eSceneDesc sceneBuildSun() {
   // ray, so the sun is kept dim there: the rays make it blaze.
   c4eMaterialDesc& sun = b.AddMaterial("mat.sun", {1.0f, 0.85f, 0.55f}, 0.0f);
   sceneDiffuseMap(sun, "sun_surface.jpg");
-  sceneGlowMap(sun, "sun_surface.jpg", 0.02f);
+  sceneGlowMap(sun, "sun_surface.jpg", 0.2f);
   const c4eId sunId = b.AddMesh("sun [flare] [wn]", "mat.sun", sceneSphere(30.0f, 32, 64), true);
   b.Object(sunId).track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
@@ -162,7 +162,7 @@ c4eSceneDesc sceneBuildSun() {
       b.AddLight("light_sun", eLightPoint, {1.0f, 0.92f, 0.8f}, 2.5f, 0.5f, {0.0f, 0.0f, 0.0f}, below);
   for (c4eId id : b.MeshIds())
     if (id != sunId) sunLight.includeIds.push_back(id);
-  c4eLightDesc& face = b.AddLight("light_sunface", eLightDirectional, {1.0f, 0.9f, 0.7f}, 0.05f, 0.0f, cameraEye(0.0f), sunId);
+  c4eLightDesc& face = b.AddLight("light_sunface", eLightDirectional, {1.0f, 0.9f, 0.7f}, 0.25f, 0.0f, cameraEye(0.0f), sunId);
   face.track = sceneSampleTrack(frames, [&](float t) {
     scenePose p;
     p.position = cameraEye(t);

@@ -138,7 +138,9 @@ texImage texDrawParticleSpot() {
                         std::exp(-std::fabs(dy) * 40.0f) * std::exp(-std::fabs(dx) * 2.5f)) * 0.5f;
     const float edge = texSmoothstep(1.0f, 0.8f, std::sqrt(r2));  // nothing at the quad's border
     const float a = texClamp01((core + halo + rays) * edge);
-    return texColour{1.0f, 0.93f, 0.75f + 0.25f * core, a};
+    // Colour premultiplied by the coverage: black where the spot ends, so it looks the same
+    // whether it is blended by its alpha or added.
+    return texColour{a, 0.93f * a, (0.75f + 0.25f * core) * a, a};
   });
   return image;
 }
