@@ -39,6 +39,21 @@ uint32_t FullMipCount(uint32_t iWidth, uint32_t iHeight) {
   return iLevels;
 }
 
+// The formats read through stb_image: PNG, JPEG, BMP and GIF (the platform image loader's
+// own) and TGA. stb_image 2.27 also parses PNM, PSD, Radiance HDR and Softimage PIC, and
+// its PNM reader reads past its buffer on 16-bit files, so those are refused rather than
+// handed to it. The signatures are the ones stb_image itself tests for.
+bool StbFormatAccepted(const std::vector<uint8_t>& bytes) {
+  auto At = [&](size_t iOffset, const char* szText) {
+    const size_t iLength = std::strlen(szText);
+    return bytes.size() >= iOffset + iLength && std::memcmp(bytes.data() + iOffset, szText, iLength) == 0;
+  };
+  if (At(0, "P5") || At(0, "P6") || At(0, "8BPS")) return false;
+  if (At(0, "#?RADIANCE\n") || At(0, "#?RGBE\n")) return false;
+  if (At(0, "\x53\x80\xF6\x34") && At(88, "PICT")) return false;
+  return true;
+}
+
 // Two faults of stb_image 2.27 with corrupt Huffman tables, both memory errors, are
 // refused before the decoder sees the file: a DHT table announcing more than 256 codes
 // (the decoder fills its code-length list before checking it and writes past its
@@ -157,7 +172,7 @@ HRESULT DecodeImage(const std::vector<uint8_t>& bytes, sysImage* pImage) {
   if (bytes.size() >= 4 && ReadU32(bytes.data()) == kDdsMagic) return DecodeDDS(bytes, pImage);
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return E_FAIL;
 
-  if (!JpegTablesSound(bytes) || !PngChunksInsideFile(bytes)) return E_FAIL;
+  if (!StbFormatAccepted(bytes) || !JpegTablesSound(bytes) || !PngChunksInsideFile(bytes)) return E_FAIL;
 
   const int iLength = static_cast<int>(bytes.size());
   int iWidth = 0, iHeight = 0, iChannels = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Image files decoded on the CPU for the texture manager: any format stb_image reads
-// (PNG, JPEG, BMP, TGA, …) into RGBA8, and uncompressed DDS files (32-bit legacy headers
+// Image files decoded on the CPU for the texture manager: PNG, JPEG, BMP, GIF and TGA
+// through stb_image into RGBA8, and uncompressed DDS files (32-bit legacy headers
 // with RGBA, BGRA or X variants of those masks, or the DX10 header with R8G8B8A8 /
 // B8G8R8A8) with their mip chains and cube faces, also into RGBA8. Every read is bounded
 // by the file's size and by the limits below; nothing trusts a count or an offset.

@@ -1,6 +1,7 @@
-// Image files found by fuzzing the texture decoder: corrupt JPEG Huffman tables and PNG
-// chunks that announce more data than the file holds are refused before stb_image sees
-// them, while well-formed files (including the look-alikes of those faults) still decode.
+// Image files found by fuzzing the texture decoder: corrupt JPEG Huffman tables, PNG
+// chunks that announce more data than the file holds and the formats outside the texture
+// set (a 16-bit PNM overran stb_image's buffer) are refused before stb_image sees them,
+// while well-formed files (including the look-alikes of those faults) still decode.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
@@ -126,6 +127,33 @@ TEST(ImageRegression, PngChunksRunningPastTheFileAreRefused) {
       {"an empty IDAT first", Insert(png, idat, {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E}), true},
       {"bytes after IEND", Insert(png, png.size(), {1, 2, 3}), true},
       {"an ancillary chunk before IEND", Insert(png, iend, {0, 0, 0, 1, 't', 'E', 'X', 't', 'x', 0, 0, 0, 0}), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes) == S_OK, c.decodes) << c.what;
+  }
+}
+
+TEST(ImageRegression, OnlyTheTextureFormatsReachTheDecoder) {
+  std::vector<uint8_t> bmp, tga;
+  const std::vector<uint8_t> rgb = Pixels(3, 3, 3), rgba = Pixels(3, 3, 4);
+  ASSERT_NE(stbi_write_bmp_to_func(Append, &bmp, 3, 3, 3, rgb.data()), 0);
+  ASSERT_NE(stbi_write_tga_to_func(Append, &tga, 3, 3, 4, rgba.data()), 0);
+  auto Text = [](const std::string& header, size_t bytes) {
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.resize(file.size() + bytes, 0x5A);
+    return file;
+  };
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+  } cases[] = {
+      {"BMP", bmp, true},
+      {"TGA", tga, true},
+      {"16-bit PNM (the decoder read past its buffer)", Text("P6\n1 2\n65535\n", 12), false},
+      {"8-bit PGM", Text("P5\n2 2\n255\n", 4), false},
+      {"Radiance HDR", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n", 4), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes) == S_OK, c.decodes) << c.what;
