@@ -1,5 +1,25 @@
-// The colour collection of the end of the post chain. Each four-value group whose fourth
-// value is a switch is applied only when that switch is on (> 0.5); the tint is added.
+// The colour collection at the end of the post chain. Each group whose fourth value is a
+// switch applies only when the switch is on (> 0.5); the booleans apply when non-zero.
+// In order:
+//  pixel distortion  rows shifted sideways by a wave running down the screen: x strength
+//                    (pixels at 1280 wide), y speed (wave cycles per ms); the audio peak
+//                    widens it and the random value jitters its phase
+//  noise             film grain added: z amount, the pattern new every frame (random value),
+//                    stronger with the audio peak
+//  greyscale         the colour replaced by its dot product with the xyz weights (normalised;
+//                    all zero: luminance weights)
+//  black and white   luminance thresholded at 0.5
+//  sepia             luminance in a warm brown
+//  hue shift         rotation around the grey axis by z turns (0…1)
+//  complement        each channel blended towards the complementary colour by x, y, z
+//  desaturate        blended towards luminance by z
+//  contrast          spread around mid grey by 1 + z
+//  interlace         every y-th row (x < 0.5) or column (x ≥ 0.5) darkened by z
+//  invert            1 − colour
+//  tint              added as it is
+//  gamma             colour^(1 / gamma) for gamma > 0
+// Last comes the display conversion: HDR values above 0.8 roll off smoothly towards 1
+// instead of clipping, so bright light keeps its shape and hue instead of flat white.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbPostProcess : register(b0)
@@ -27,7 +47,9 @@ SamplerState g_sampler : register(s0);
 
 float Hash(float2 p)
 {
-    return frac(sin(dot(p, float2(12.9898f, 78.233f))) * 43758.5453f);
+    float3 q = frac(float3(p.xyx) * 0.1031f);
+    q += dot(q, q.yzx + 33.33f);
+    return frac((q.x + q.y) * q.z);
 }
 
 float3 HueShift(float3 color, float turn)
@@ -38,20 +60,36 @@ float3 HueShift(float3 color, float turn)
     return color * c + cross(k, color) * sin(angle) + k * dot(k, color) * (1.0f - c);
 }
 
+float3 Shoulder(float3 c)
+{
+    const float knee = 0.8f;
+    const float room = 1.0f - knee;
+    float3 over = max(c - knee, 0.0f);
+    return min(c, knee) + room * (1.0f - exp(-over / room));
+}
+
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
     float2 uv = input.texcoord;
-    float time = g_vTime.x * 0.001f;
+    float time = g_vTime.x;
+    float peak = saturate(g_vTime.y);
     if (g_vPixelDistortion.w > 0.5f)
-        uv.x += sin(uv.y * 40.0f + time * g_vPixelDistortion.y * 100.0f) * g_vPixelDistortion.x * g_vScreen.z * 4.0f;
+    {
+        float wave = sin(uv.y * 37.0f + time * g_vPixelDistortion.y * 6.2831853f + g_vRandom.x * 0.5f);
+        float pixels = g_vPixelDistortion.x * (1.0f + 2.0f * peak) * g_vScreen.x / 1280.0f;
+        uv.x += wave * pixels * g_vScreen.z;
+    }
 
     float3 color = g_texture.Sample(g_sampler, uv).rgb;
 
     if (g_vNoise.w > 0.5f)
-        color += (Hash(uv * g_vScreen.xy + g_vRandom.x * 1000.0f) - 0.5f) * g_vNoise.z;
+    {
+        float grain = Hash(floor(uv * g_vScreen.xy) + g_vRandom.x * 917.0f) - 0.5f;
+        color += grain * g_vNoise.z * (0.5f + peak);
+    }
     if (g_vGreyscale.w > 0.5f)
     {
-        float3 weights = any(g_vGreyscale.xyz) ? g_vGreyscale.xyz : float3(0.2126f, 0.7152f, 0.0722f);
+        float3 weights = any(g_vGreyscale.xyz) ? abs(g_vGreyscale.xyz) : float3(0.2126f, 0.7152f, 0.0722f);
         color = dot(color, weights / max(dot(weights, 1.0f), 0.0001f));
     }
     if (g_iBlackAndWhite != 0)
@@ -64,7 +102,10 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     if (g_vHueShift.w > 0.5f)
         color = HueShift(color, g_vHueShift.z);
     if (g_vComplement.w > 0.5f)
-        color = lerp(color, HueShift(color, 0.5f), saturate(g_vComplement.xyz));
+    {
+        float3 complement = max(color.r, max(color.g, color.b)) + min(color.r, min(color.g, color.b)) - color;
+        color = lerp(color, complement, saturate(g_vComplement.xyz));
+    }
     if (g_vDesaturate.w > 0.5f)
         color = lerp(color, Luminance(color), saturate(g_vDesaturate.z));
     if (g_vContrast.w > 0.5f)
@@ -72,14 +113,17 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     if (g_vInterlace.w > 0.5f)
     {
         float position = g_vInterlace.x > 0.5f ? uv.x * g_vScreen.x : uv.y * g_vScreen.y;
-        float spacing = max(g_vInterlace.y, 1.0f);
+        float spacing = max(floor(g_vInterlace.y), 1.0f);
         if (fmod(floor(position), spacing) < 1.0f)
             color *= 1.0f - saturate(g_vInterlace.z);
     }
     if (g_iInvert != 0)
         color = 1.0f - color;
     color += g_vTint.rgb;
+    color = max(color, 0.0f);
     if (g_fGamma > 0.0f)
-        color = pow(max(color, 0.0f), 1.0f / g_fGamma);
-    return float4(color, 1.0f);
+        color = pow(color, 1.0f / g_fGamma);
+    // NaN never leaves the chain: max() above maps it to 0 on this hardware's min/max rules,
+    // and the shoulder keeps infinities at 1.
+    return float4(Shoulder(color), 1.0f);
 }

@@ -1,4 +1,5 @@
-// Bokeh: a screen-aligned square of the point's size; points of size 0 emit nothing.
+// Bokeh, geometry stage: drops the points of size 0 (dim or in focus) and expands the
+// others into screen-aligned squares of their size, textured with the aperture shape.
 struct GS_INPUT
 {
     float4 position : POSITION;
@@ -16,7 +17,7 @@ struct PS_INPUT
 [maxvertexcount(4)]
 void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
 {
-    if (input[0].size.x <= 0.0f)
+    if (!(input[0].size.x > 0.0f))
         return;
     const float2 corners[4] = { float2(-1.0f, 1.0f), float2(1.0f, 1.0f), float2(-1.0f, -1.0f), float2(1.0f, -1.0f) };
     [unroll]

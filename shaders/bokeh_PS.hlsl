@@ -1,4 +1,5 @@
-// Bokeh: the aperture shape in the sprite's colour.
+// Bokeh, pixel stage: the aperture shape (the pentagon texture's red) in the sprite's
+// colour, added onto the bokeh layer.
 struct PS_INPUT
 {
     float4 position : SV_POSITION;
@@ -11,6 +12,6 @@ SamplerState g_sampler : register(s0);
 
 float4 main(PS_INPUT input) : SV_TARGET
 {
-    float shape = g_shape.Sample(g_sampler, input.texcoord).r;
-    return float4(input.color.rgb * shape * input.color.a, shape * input.color.a);
+    float shape = saturate(g_shape.Sample(g_sampler, input.texcoord).r);
+    return float4(input.color.rgb * shape, shape);
 }

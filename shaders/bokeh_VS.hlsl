@@ -1,5 +1,11 @@
-// Bokeh: one point per pixel of the grid; bright pixels out of focus become sprites whose
-// size grows with their distance from the focus, dark ones are dropped (size 0).
+// Bokeh, vertex stage: one point per pixel of the grid. The point reads its pixel's colour
+// and linear view depth; its blur circle is the depth's share of near … far (nothing drawn,
+// depth 0, counts as far). Points that are dim (luminance below the threshold) or nearly in
+// focus get size 0 and the geometry stage drops them; the others become sprites whose radius
+// is the size factor (pixels at 1280 wide, scaled to the screen) times the blur circle. The
+// sprite spreads the pixel's light over its area, so a sprite is faint and only clusters of
+// bright pixels add up to a visible shape: colour × brightness above the threshold × colour
+// factor × 100 / sprite area in pixels.
 #include "matrices.hlsli"
 
 cbuffer cbBokeh : register(b1)
@@ -24,8 +30,13 @@ struct GS_INPUT
 {
     float4 position : POSITION;
     float4 color : COLOR0;
-    float2 size : TEXCOORD0;  // clip-space half extent
+    float2 size : TEXCOORD0;  // clip-space half extent; 0: no sprite
 };
+
+// Blur circles below this share of the full size are left to the picture itself.
+static const float kInFocus = 0.15f;
+// The pentagon covers about this share of its square.
+static const float kShapeFill = 0.6f;
 
 float Luminance(float3 c)
 {
@@ -35,16 +46,25 @@ float Luminance(float3 c)
 GS_INPUT main(float3 position : POSITION)
 {
     GS_INPUT output;
-    float2 uv = float2((position.x + g_fWidth * 0.5f) * g_fPixelWidth, 1.0f - (position.y + g_fHeight * 0.5f) * g_fPixelHeight);
-    float4 color = g_color.SampleLevel(g_sampler, uv, 0.0f);
-    float depth = saturate(g_depth.SampleLevel(g_sampler, uv, 0.0f).r);
-    float brightness = Luminance(color.rgb);
-    float size = brightness > g_fLuminance ? g_fSizeFactor * (0.25f + depth) : 0.0f;
+    float2 uv = float2((position.x + g_fWidth * 0.5f + 0.5f) * g_fPixelWidth,
+                       1.0f - (position.y + g_fHeight * 0.5f + 0.5f) * g_fPixelHeight);
+    float3 color = max(g_color.SampleLevel(g_sampler, uv, 0.0f).rgb, 0.0f);
+    float depth = g_depth.SampleLevel(g_sampler, uv, 0.0f).r;
+    float span = max(g_fFar - g_fNear, 0.001f);
+    float circle = depth > 0.0f ? saturate((depth - g_fNear) / span) : 1.0f;
+    float brightness = Luminance(color);
+    float excess = brightness - g_fLuminance;
+    float radius = g_fSizeFactor * circle * g_fWidth / 1280.0f;
+    bool sprite = excess > 0.0f && circle > kInFocus && radius >= 1.0f;
+
     output.position = mul(float4(position, 1.0f), g_mWorldViewProjection);
     // The grid lies at z = 0, in front of the orthographic near plane: put the sprites in
     // the middle of the depth range instead (the depth test is off; only clipping matters).
     output.position.z = 0.5f * output.position.w;
-    output.color = float4(color.rgb * g_fColorFactor, saturate(brightness - g_fLuminance));
-    output.size = float2(size * 2.0f * g_fPixelWidth, size * 2.0f * g_fPixelHeight);
+    float area = max(4.0f * radius * radius * kShapeFill, 1.0f);
+    float gain = saturate(excess * 2.0f) * max(g_fColorFactor, 0.0f) * 100.0f / area;
+    output.color = float4(min(color, 64.0f) * gain, 1.0f);
+    float pixels = sprite ? radius : 0.0f;
+    output.size = float2(pixels * 2.0f * g_fPixelWidth, pixels * 2.0f * g_fPixelHeight);
     return output;
 }

@@ -12,7 +12,8 @@
 // block 7's value the reflection; block 8's map cuts out texels whose red is below 0.5.
 // Light types: 0 point, 1 directional, 2 spot (cone of angleDegrees); the light's value
 // scales its colour, value2 its specular; the environment value is the density of a fog
-// towards the ambient colour.
+// towards the ambient colour. Flare objects are self-lit and glow at three times their
+// colour.
 
 cbuffer Material : register(b0)
 {
@@ -84,6 +85,9 @@ struct PSOutput
     float4 glow : SV_Target2;
     float4 motion : SV_Target3;
 };
+
+// How much brighter than its colour a flare object is in the glow view.
+static const float kFlareGlow = 3.0;
 
 float3 SafeNormalize(float3 v)
 {
@@ -177,7 +181,12 @@ PSOutput main(PSInput input, bool frontFacing : SV_IsFrontFace)
     if (g_uGlowMap != 0)
         glow += g_tGlow.Sample(g_sWrap, uv).rgb * g_fGlowMapLevel;
     if (g_uFlare.x != 0)
-        glow += colour;
+    {
+        // A flare object is a light source: it shows at least its own colour whatever lights
+        // it, and glows well above white so the rays and flares downstream have a source.
+        colour = max(colour, diffuseColour);
+        glow += colour * kFlareGlow;
+    }
 
     // Texture-space motion (y down), half the clip-space difference. A vertex that was
     // behind the camera last frame has no usable previous position: no motion then; and a

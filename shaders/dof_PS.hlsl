@@ -1,5 +1,9 @@
-// Depth of field: the sharp picture where the depth is near the focus distance, the
-// blurred one where it is farther than the focus range away.
+// Depth of field: the sharp picture around the focus, the blurred one away from it.
+// The focus is at `distance` scene units; a zone of ± range × distance around it stays
+// sharp, and beyond that the blur grows linearly to full over half the span far − near.
+// The depth is the scene's linear view depth; with the external-depth switch it is the
+// external texture's 0…1 value standing for near … far. Pixels where nothing was drawn
+// (depth 0: the cleared sky) count as infinitely far.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbDOF : register(b0)
@@ -22,8 +26,13 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float4 sharp = g_sharp.Sample(g_sampler, input.texcoord);
     float4 blurred = g_blurred.Sample(g_sampler, input.texcoord);
     float depth = g_depth.Sample(g_sampler, input.texcoord).r;
+    float span = max(abs(g_fFar - g_fNear), 0.001f);
     if (g_iExternDepth != 0)
-        depth = g_fNear + depth * (g_fFar - g_fNear);
-    float blur = saturate(abs(depth - g_fDistance) / max(g_fRange, 0.0001f));
+        depth = g_fNear + saturate(depth) * (g_fFar - g_fNear);
+    else if (!(depth > 0.0f))
+        depth = 1e30f;
+    float focus = max(g_fDistance, 0.0f);
+    float sharpZone = max(g_fRange, 0.0f) * focus;
+    float blur = saturate((abs(depth - focus) - sharpZone) / (0.5f * span));
     return lerp(sharp, blurred, blur);
 }

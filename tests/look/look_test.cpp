@@ -4,7 +4,7 @@
 // positive linear view depth, the pictures are neither black nor blown out, and the
 // same frame drawn twice is the same.
 //
-// VORTEX_LOOK_OUT=<folder> writes each frame and the scene's glow, depth and motion views
+// VORTEX_LOOK_OUT=<folder> writes each frame and the scene's colour, glow, depth and motion views
 // as PNG there (at VORTEX_LOOK_SIZE=WxH, default the test size), for looking at them.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <gtest/gtest.h>
@@ -201,7 +201,7 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
         Show show;
         float scale;
         const char* name;
-      } views[] = {{2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 200.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
+      } views[] = {{0, Show::Colour, 1.0f, "scene"}, {2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 200.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
       for (const auto& v : views) {
         if (g_pContext->ReadbackFloat(targets[0]->m_pTextures[v.view], 0, &values) == S_OK)
           SavePng(fs::path(out) / (stem + "_" + v.name + ".png"), size.w, size.h, ToPicture(values, v.show, v.scale));
