@@ -6,12 +6,15 @@
 // for mode the same, the root holds no link the extraction made, and no descriptor
 // leaked. Any breach aborts, which libFuzzer reports as a crash with the input saved.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,22 +100,42 @@ void SeedRoot() {
   fs::create_hard_link(g_sentinel / "keep.txt", g_root / "vortex_data" / "hardlink");
 }
 
-// Removes the root whatever the extraction left (read-only files, folders without
+// Removes a tree whatever the extraction left in it (read-only files, folders without
 // write permission).
-void ClearRoot() {
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(g_root, fs::directory_options::none, ec), end; !ec && it != end;
+bool ForceRemove(const fs::path& top, std::error_code& ec) {
+  for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
        it.increment(ec)) {
     if (it->symlink_status().type() == fs::file_type::directory) ::chmod(it->path().c_str(), 0700);
   }
-  fs::remove_all(g_root, ec);
-  if (ec) Fail("cannot clear the root: " + ec.message());
+  ec.clear();
+  fs::remove_all(top, ec);
+  return !ec;
+}
+
+void ClearRoot() {
+  std::error_code ec;
+  if (!ForceRemove(g_root, ec)) Fail("cannot clear the root: " + ec.message());
 }
 
 void RemoveBase() {
   std::error_code ec;
-  if (!g_root.empty() && fs::exists(g_root, ec)) ClearRoot();
-  fs::remove_all(g_base, ec);
+  ForceRemove(g_base, ec);
+}
+
+constexpr const char* kScratchPrefix = "vortex-fuzz-archive-";
+
+// Scratch folders of processes that ended without their exit handlers (a crash, or a
+// worker stopped by libFuzzer's fork mode): each name carries its process id.
+void RemoveStaleScratch(const fs::path& scratch) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(scratch, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + std::strlen(kScratchPrefix), &end, 10);
+    if (pid <= 0 || *end != '-') continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ForceRemove(entry.path(), ec);
+  }
 }
 
 void CheckContainment() {
@@ -136,7 +159,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const fs::path scratch = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
                                ? fs::path("/dev/shm")
                                : fs::temp_directory_path();
-  std::string pattern = (scratch / "vortex-fuzz-archive-XXXXXX").string();
+  RemoveStaleScratch(scratch);
+  std::string pattern = (scratch / (kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
   g_base = pattern;
   g_archive = g_base / "input.zip";
