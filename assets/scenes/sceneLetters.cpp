@@ -21,9 +21,8 @@ float Ease(float t) {
 // The camera's slow dolly.
 D3DXVECTOR3 DollyEye(float t) { return {-2.5f + 0.3f * t, 1.2f + 0.05f * t, -22.0f + 1.25f * t}; }
 
-// One lettering scene: the lines rise one after another out of the floor ahead of a slow
-// dolly, in two alternating rows so that two are readable at once, rock gently, and fly
-// up and away; moving coloured lights play over them and a dark reflective floor.
+// One lettering scene: the lines come one after another ahead of a slow dolly, in two
+// alternating rows so that two are readable at once, rock gently, and leave again; moving coloured lights play over them and a dark reflective floor.
 // `rows` are the heights of the two rows; `delay` shifts every entrance, so the greetings
 // and the credits, which the plasma shows through each other, keep out of each other's way.
 bool BuildLetters(const std::filesystem::path& font, const std::string& name, uint32_t idSpace,
@@ -68,14 +67,16 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
     const D3DXVECTOR3 eye = DollyEye(enter + 2.0f);
     const D3DXVECTOR3 base(eye.x, rows[index % 2], eye.z + kLineDistance);
     const float phase = static_cast<float>(index) * 1.3f;
+    const float side = index % 2 == 0 ? 1.0f : -1.0f;
     b.Object(id).track = sceneSampleTrack(frames, [=](float t) {
       const float in = Ease(t - enter), out = Ease(t - enter - kLineHold);
       scenePose p;
-      // In: up out of the floor, tipping upright. Out: up and away, out of the frame, behind
-      // the row above rather than through it.
-      p.position = base + D3DXVECTOR3(0.0f, -9.0f * (1.0f - in) + 26.0f * out + 0.12f * std::sin(t * 0.9f + phase),
+      // The upper row comes down from above and leaves upwards, the lower row rises out of
+      // the floor and sinks back into it, both moving away: no line crosses the other row.
+      p.position = base + D3DXVECTOR3(0.0f, side * (12.0f * (1.0f - in) + 26.0f * out) +
+                                                0.12f * std::sin(t * 0.9f + phase),
                                       22.0f * out);
-      p.rotation = {0.22f * std::sin(t * 0.45f + phase) + 0.8f * out, 1.3f * (1.0f - in), 0.0f};
+      p.rotation = {0.22f * std::sin(t * 0.45f + phase) + 0.8f * out, side * -1.3f * (1.0f - in), 0.0f};
       return p;
     });
     ++index;
