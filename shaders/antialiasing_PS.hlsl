@@ -1,5 +1,10 @@
-// Edge anti-aliasing: where the luminance of the four neighbours differs strongly from
-// the centre, the pixel is blended with them along the edge.
+// Edge anti-aliasing in the manner of the fast approximate filters: the luma of the four
+// diagonal neighbours gives the local edge direction; where the contrast around the pixel
+// is below a threshold (relative to the brightest neighbour, with an absolute floor for
+// dark areas) the pixel stays as it is, otherwise it becomes the average of two or four
+// taps along the edge, the wider pair kept only when its luma stays within the
+// neighbourhood's range (so thin features do not smear). Luma is taken from the colour
+// compressed into 0…1 (HDR edges next to bright light are found like any others).
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbAntialiasing : register(b0)
@@ -11,28 +16,47 @@ cbuffer cbAntialiasing : register(b0)
 Texture2D g_texture : register(t0);
 SamplerState g_sampler : register(s0);
 
+static const float kEdgeThreshold = 0.125f;
+static const float kEdgeThresholdMin = 0.04f;
+static const float kReduceMin = 1.0f / 128.0f;
+static const float kReduceMul = 1.0f / 8.0f;
+static const float kSpanMax = 8.0f;
+
+float Luma(float3 c)
+{
+    float l = Luminance(max(c, 0.0f));
+    return sqrt(l / (1.0f + l));
+}
+
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
     float2 uv = input.texcoord;
-    float4 center = g_texture.Sample(g_sampler, uv);
-    float4 left = g_texture.Sample(g_sampler, uv - float2(g_vPixel.x, 0.0f));
-    float4 right = g_texture.Sample(g_sampler, uv + float2(g_vPixel.x, 0.0f));
-    float4 up = g_texture.Sample(g_sampler, uv - float2(0.0f, g_vPixel.y));
-    float4 down = g_texture.Sample(g_sampler, uv + float2(0.0f, g_vPixel.y));
+    float2 pixel = g_vPixel;
+    float4 center = g_texture.SampleLevel(g_sampler, uv, 0.0f);
+    float lumaNW = Luma(g_texture.SampleLevel(g_sampler, uv + float2(-1.0f, -1.0f) * pixel, 0.0f).rgb);
+    float lumaNE = Luma(g_texture.SampleLevel(g_sampler, uv + float2(1.0f, -1.0f) * pixel, 0.0f).rgb);
+    float lumaSW = Luma(g_texture.SampleLevel(g_sampler, uv + float2(-1.0f, 1.0f) * pixel, 0.0f).rgb);
+    float lumaSE = Luma(g_texture.SampleLevel(g_sampler, uv + float2(1.0f, 1.0f) * pixel, 0.0f).rgb);
+    float lumaM = Luma(center.rgb);
 
-    float lc = Luminance(center.rgb);
-    float ll = Luminance(left.rgb), lr = Luminance(right.rgb);
-    float lu = Luminance(up.rgb), ld = Luminance(down.rgb);
-    float lmin = min(lc, min(min(ll, lr), min(lu, ld)));
-    float lmax = max(lc, max(max(ll, lr), max(lu, ld)));
-    float contrast = lmax - lmin;
-    if (contrast < max(0.05f, lmax * 0.125f))
+    float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+    float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+    if (lumaMax - lumaMin < max(kEdgeThresholdMin, lumaMax * kEdgeThreshold))
         return center;
 
-    // Blend across the edge: horizontal neighbours for a vertical edge and vice versa.
-    float horizontal = abs(lu + ld - 2.0f * lc);
-    float vertical = abs(ll + lr - 2.0f * lc);
-    float4 across = horizontal >= vertical ? (up + down) * 0.5f : (left + right) * 0.5f;
-    float amount = saturate(contrast / max(lmax, 0.001f)) * 0.5f;
-    return lerp(center, across, amount);
+    float2 direction;
+    direction.x = -((lumaNW + lumaNE) - (lumaSW + lumaSE));
+    direction.y = ((lumaNW + lumaSW) - (lumaNE + lumaSE));
+    float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.25f * kReduceMul, kReduceMin);
+    float scale = 1.0f / (min(abs(direction.x), abs(direction.y)) + reduce);
+    direction = clamp(direction * scale, -kSpanMax, kSpanMax) * pixel;
+
+    float4 a = 0.5f * (g_texture.SampleLevel(g_sampler, uv + direction * (1.0f / 3.0f - 0.5f), 0.0f) +
+                       g_texture.SampleLevel(g_sampler, uv + direction * (2.0f / 3.0f - 0.5f), 0.0f));
+    float4 b = a * 0.5f + 0.25f * (g_texture.SampleLevel(g_sampler, uv - direction * 0.5f, 0.0f) +
+                                   g_texture.SampleLevel(g_sampler, uv + direction * 0.5f, 0.0f));
+    float lumaB = Luma(b.rgb);
+    float4 result = (lumaB < lumaMin || lumaB > lumaMax) ? a : b;
+    result.a = center.a;
+    return result;
 }

@@ -19,7 +19,7 @@ cbuffer cbBrightpass : register(b0)
 Texture2D g_texture : register(t0);
 SamplerState g_sampler : register(s0);
 
-static const float kThreshold = 4.0f;
+static const float kThreshold = 5.0f;
 static const float kOffset = 6.0f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
