@@ -15,7 +15,7 @@ std::filesystem::path BuiltContentFolder();
 // One change to the content before packing; the bytes are those of the built file.
 struct ContentEdit {
   std::string file;  // name inside vortex_data
-  // Returns the new bytes; nullptr means the file is left out.
+  // Returns the new bytes; none means the file is left out.
   std::function<std::vector<char>(const std::vector<char>&)> edit;
 };
 

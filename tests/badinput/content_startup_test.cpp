@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,12 @@ struct FailureCase {
   std::vector<ContentEdit> edits;  // applied to the built content
   const wchar_t* caption;
   std::vector<std::wstring> parts;  // each must be in the box's text, in this order
+  std::vector<std::wstring> lastLines = {};  // when given, the text's last line is one of them
 };
+
+// Where a cut scene file ends depends on its content: any of the loader's section labels.
+const std::vector<std::wstring> kSectionLabels = {L"materials", L"polyobjects", L"cameras", L"environment",
+                                                  L"lights"};
 
 void ExpectParts(const std::wstring& text, const std::vector<std::wstring>& parts) {
   size_t at = 0;
@@ -149,7 +155,7 @@ TEST_F(ContentStartUp, BadScenesEndInTheLoadersMessage) {
       {"missing scene", {badinput::Omit("greets.c4e")}, L"sysException",
        {L"c4eLoader", L", line:", L"\nc4eLoader::ThrowException\n", L"greets.c4e\nopen file"}},
       {"truncated scene", {badinput::Truncate("sun.c4e", 0.5)}, L"sysException",
-       {L"\nc4eLoader::ThrowException\n", L"sun.c4e\n"}},
+       {L"\nc4eLoader::ThrowException\n", L"sun.c4e\n"}, kSectionLabels},
       {"absurd polyobject count", {SetSceneCount("ufo.c4e", 2, 3, 0xFFFFFFF0u)}, L"sysException",
        {L"\nc4eLoader::ThrowException\n", L"ufo.c4e\npolyobjects"}},
       {"absurd material count", {SetSceneCount("shroom.c4e", 6, 5, 0x7FFFFFFFu)}, L"sysException",
@@ -158,12 +164,18 @@ TEST_F(ContentStartUp, BadScenesEndInTheLoadersMessage) {
   RunFailureCases(cases, *this);
 }
 
-TEST_F(ContentStartUp, BadPicturesEndInTheTextureManagersMessage) {
+TEST_F(ContentStartUp, MissingPicturesEndInTheTextureManagersMessage) {
   const std::vector<FailureCase> cases = {
       {"missing fixed texture", {badinput::Omit("vignette.png")}, L"sysException",
        {L", line:83\nsysTM::LoadExternTexture\n", L"\nvignette.png"}},
       {"missing scene map", {badinput::Omit("floor_tiles.jpg")}, L"sysException",
        {L"sysTM", L", line:118\nsysTM::LoadTexture\n", L"\nfloor_tiles.jpg"}},
+  };
+  RunFailureCases(cases, *this);
+}
+
+TEST_F(ContentStartUp, CorruptPicturesEndInTheTextureManagersMessage) {
+  const std::vector<FailureCase> cases = {
       {"corrupt JPEG", {Scramble("floor_tiles.jpg", 4)}, L"sysException",
        {L", line:118\nsysTM::LoadTexture\n", L"\nfloor_tiles.jpg"}},
       {"corrupt PNG map", {Scramble("hull_normals.png", 16)}, L"sysException",
@@ -199,6 +211,12 @@ void RunFailureCases(const std::vector<FailureCase>& cases, ContentStartUp& test
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].strCaption, c.caption);
     ExpectParts(boxes.Calls()[0].strText, c.parts);
+    if (!c.lastLines.empty()) {
+      const std::wstring& text = boxes.Calls()[0].strText;
+      const std::wstring last = text.substr(text.rfind(L'\n') + 1);
+      EXPECT_NE(std::find(c.lastLines.begin(), c.lastLines.end(), last), c.lastLines.end())
+          << "the last line is " << std::string(last.begin(), last.end());
+    }
     EXPECT_NE(boxes.Calls()[0].pOwner, nullptr) << "the box belongs to the demo window";
     EXPECT_EQ(fs::file_size(dir.Path() / "demo.dat"), archiveSize) << "demo.dat was changed";
   }
@@ -207,13 +225,8 @@ void RunFailureCases(const std::vector<FailureCase>& cases, ContentStartUp& test
 // A missing, cut or foreign demo.dat extracts nothing; the first compiled shader then
 // cannot be opened and its path is the message.
 TEST_F(ContentStartUp, AMissingOrDamagedArchiveNamesTheFirstShader) {
-  std::vector<char> archive;
-  {
-    demotest::TempWorkDir dir;
-    std::string why;
-    ASSERT_TRUE(badinput::WriteEditedArchive(dir.Path(), {}, &why)) << why;
-    archive = badinput::ReadBytes(dir.Path() / "demo.dat");
-  }
+  const std::vector<char> archive =
+      badinput::ReadBytes(std::filesystem::path(VORTEX_BINARY_DIR) / "assets" / "demo.dat");
   ASSERT_GT(archive.size(), 1000u);
   const struct {
     const char* name;
@@ -222,7 +235,7 @@ TEST_F(ContentStartUp, AMissingOrDamagedArchiveNamesTheFirstShader) {
       {"missing", {}},
       {"truncated", std::vector<char>(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(archive.size() / 2))},
       {"garbage", std::vector<char>(4096, '\x5A')},
-      {"empty", std::vector<char>(1, 'P')},
+      {"one byte", std::vector<char>(1, 'P')},
   };
   std::wstring first;
   for (const auto& c : cases) {

@@ -16,11 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../app/appTestX11.h"
 #include "../demo/demoContent.h"
@@ -185,12 +187,19 @@ TEST_F(ProgramBadInput, AReadOnlyFolderFailsClearlyAndLosesNothing) {
   const std::string archive = ReadText(m_dir.Path() / "demo.dat");
   fs::permissions(m_dir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Writable again however the test ends, so the folder can be removed.
+  struct Restore {
+    fs::path dir;
+    ~Restore() {
+      std::error_code error;
+      fs::permissions(dir, fs::perms::owner_all, error);
+    }
+  } restore{m_dir.Path()};
   auto program = Start({}, true);
   PassTheDialog(*program);
   // Nothing could be unpacked, so the first shader is missing.
   DismissBox(*program, "sysException");
   ExpectExitZero(*program);
-  fs::permissions(m_dir.Path(), fs::perms::owner_all);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(m_dir.Path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -205,6 +214,33 @@ TEST_F(ProgramBadInput, WithoutAnyGpuDriverTheDeviceStepBoxWaitsThenItEnds) {
   PassTheDialog(*program);
   DismissBox(*program, "rock'n'error");
   ExpectExitZero(*program);
+}
+
+// The content folder is a link to a folder of the user's: nothing is unpacked through it
+// (so the first shader is missing), and at exit only the link goes.
+TEST_F(ProgramBadInput, AContentFolderThatLinksElsewhereIsNeitherFilledNorEmptied) {
+  CopyArchive();
+  const fs::path outside = m_dir.Path() / "outside";
+  fs::create_directories(outside);
+  WriteText(outside / "keep.txt", "the user's file");
+  fs::create_directory_symlink("outside", m_dir.Path() / "vortex_data");
+  auto program = Start();
+  PassTheDialog(*program);
+  DismissBox(*program, "sysException");
+  ExpectExitZero(*program);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep.txt"}));
+  EXPECT_EQ(ReadText(outside / "keep.txt"), "the user's file");
+}
+
+// A display that is named but not there (the unset one is the application's own test).
+TEST_F(ProgramBadInput, ADisplayThatIsNotThereIsReportedOnStderr) {
+  CopyArchive();
+  Program program(m_dir.Path(), {{"DISPLAY", ":9999"}, {"SDL_AUDIODRIVER", "dummy"}}, false);
+  ExpectExitZero(program);
+  EXPECT_NE(program.Output().find("vortex: cannot show the settings dialog"), std::string::npos) << program.Output();
+  EXPECT_TRUE(fs::exists(m_dir.Path() / "demo.dat"));
 }
 
 // A folder left by an earlier run: its stale shader is overwritten (or the start-up would
