@@ -257,6 +257,24 @@ TEST_F(ContentStartUp, AMissingOrDamagedArchiveNamesTheFirstShader) {
   }
 }
 
+// No Vulkan driver at all: the window still opens and the device step reports itself,
+// with the adapter line of the dialog left empty.
+TEST_F(ContentStartUp, WithoutAnyGpuDriverTheDeviceStepNamesItself) {
+  demotest::TempWorkDir dir;
+  fs::copy_file(fs::path(VORTEX_BINARY_DIR) / "assets" / "demo.dat", dir.Path() / "demo.dat");
+  setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
+  setenv("VK_DRIVER_FILES", "/nonexistent/icd.json", 1);
+  sysMessageBoxCapture boxes;
+  const bool ok = RunStartUp(dir.Path(), [](sysApp&) {});
+  unsetenv("VK_ICD_FILENAMES");
+  unsetenv("VK_DRIVER_FILES");
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].strCaption, L"rock'n'error");
+  EXPECT_EQ(boxes.Calls()[0].strText, L"m_pD3D11->Initialize");
+  EXPECT_NE(boxes.Calls()[0].pOwner, nullptr) << "the box belongs to the demo window";
+}
+
 // Without the music the demo starts and runs silent, and a loading picture that cannot be
 // decoded leaves its quad untextured instead of ending the run.
 TEST_F(ContentStartUp, WithoutMusicOrLoadingPictureItStillRuns) {
