@@ -3,9 +3,9 @@
 // depth 0, counts as far). Points that are dim (luminance below the threshold) or nearly in
 // focus get size 0 and the geometry stage drops them; the others become sprites whose radius
 // is the size factor (pixels at 1280 wide, scaled to the screen) times the blur circle. The
-// sprite spreads the pixel's light over its area, so a sprite is faint and only clusters of
-// bright pixels add up to a visible shape: colour × brightness above the threshold × colour
-// factor × 100 / sprite area in pixels.
+// sprite spreads four times the pixel's light over its area, so a sprite is faint and only
+// clusters of bright pixels add up to a visible shape: colour × brightness above the
+// threshold × colour factor × 400 / sprite area in pixels.
 #include "matrices.hlsli"
 
 cbuffer cbBokeh : register(b1)
@@ -62,7 +62,7 @@ GS_INPUT main(float3 position : POSITION)
     // the middle of the depth range instead (the depth test is off; only clipping matters).
     output.position.z = 0.5f * output.position.w;
     float area = max(4.0f * radius * radius * kShapeFill, 1.0f);
-    float gain = saturate(excess * 2.0f) * max(g_fColorFactor, 0.0f) * 100.0f / area;
+    float gain = saturate(excess * 2.0f) * max(g_fColorFactor, 0.0f) * 400.0f / area;
     output.color = float4(min(color, 64.0f) * gain, 1.0f);
     float pixels = sprite ? radius : 0.0f;
     output.size = float2(pixels * 2.0f * g_fPixelWidth, pixels * 2.0f * g_fPixelHeight);

@@ -8,8 +8,11 @@
 // What the values mean here: block 1 is the base colour (in the vertex), its level the
 // glow strength, its map the diffuse texture blended by the map value (the map integer
 // 1 multiplies instead of blending); block 2 the specular colour, strength and
-// glossiness; block 4 the opacity (1 − value); block 6's value scales the glow map;
-// block 7's value the reflection; block 8's map cuts out texels whose red is below 0.5.
+// glossiness; block 3 a normal map (tangent space, with the vertex tangent and binormal)
+// or, when the map is grey, a bump map whose slope tilts the normal; block 4 the opacity
+// (1 − value); block 6's value scales the glow map; block 7's value the reflection of the
+// environment cube; block 8's map cuts out texels whose red is below 0.5. Both faces are
+// lit (a back face turns its normal round).
 // Light types: 0 point, 1 directional, 2 spot (cone of angleDegrees); the light's value
 // scales its colour, value2 its specular; the environment value is the density of a fog
 // towards the ambient colour. Flare objects are self-lit and glow at three times their
@@ -86,6 +89,11 @@ struct PSOutput
     float4 motion : SV_Target3;
 };
 
+// A normal-map texel whose channels differ by less than this is grey: a bump map.
+static const float kGreyTolerance = 0.02;
+// Height difference per texel to normal tilt.
+static const float kBumpStrength = 8.0;
+
 // How much brighter than its colour a flare object is in the glow view.
 static const float kFlareGlow = 3.0;
 
@@ -105,7 +113,18 @@ PSOutput main(PSInput input, bool frontFacing : SV_IsFrontFace)
         n = -n;
     if (g_uNormalMap != 0)
     {
-        float3 m = g_tNormal.Sample(g_sWrap, uv).xyz * 2.0 - 1.0;
+        float3 texel = g_tNormal.Sample(g_sWrap, uv).xyz;
+        float3 m = texel * 2.0 - 1.0;
+        // A grey map is a bump (height) map: its slope, one texel each way, tilts the normal.
+        if (abs(texel.r - texel.g) < kGreyTolerance && abs(texel.g - texel.b) < kGreyTolerance)
+        {
+            float width, height;
+            g_tNormal.GetDimensions(width, height);
+            float2 texelSize = 1.0 / max(float2(width, height), 1.0);
+            float du = g_tNormal.Sample(g_sWrap, uv + float2(texelSize.x, 0.0)).r - texel.r;
+            float dv = g_tNormal.Sample(g_sWrap, uv + float2(0.0, texelSize.y)).r - texel.r;
+            m = float3(-du * kBumpStrength, -dv * kBumpStrength, 1.0);
+        }
         float3 t = SafeNormalize(input.tangent);
         float3 b = SafeNormalize(input.binormal);
         n = SafeNormalize(t * m.x + b * m.y + n * m.z);

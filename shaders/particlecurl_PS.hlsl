@@ -18,6 +18,8 @@ struct PS_OUTPUT
     float4 motion : SV_Target3;
 };
 
+static const float kBrightness = 1.5f;
+
 Texture2D g_texture : register(t0);
 SamplerState g_sampler : register(s0);
 
@@ -26,7 +28,8 @@ PS_OUTPUT main(PS_INPUT input)
     float4 texel = g_texture.Sample(g_sampler, input.texcoord);
     float coverage = max(texel.a * max(texel.r, max(texel.g, texel.b)), 0.0f);
     clip(coverage - 0.1f);
-    float3 colour = max(texel.rgb * input.color.rgb, 0.0f);
+    // The points are small lights: a little brighter than the surface they came from.
+    float3 colour = max(texel.rgb * input.color.rgb, 0.0f) * kBrightness;
     PS_OUTPUT output;
     output.color = float4(colour, 1.0f);
     output.depth = float4(input.viewDepth, input.viewDepth, input.viewDepth, 1.0f);

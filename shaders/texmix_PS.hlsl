@@ -1,6 +1,12 @@
-// Mixes up to three textures. Modes: 0 add the second to the first; 1 the first modulated
-// by the second; 2 screen; 3 first and second blended by the third's luminance; 4 linear
-// blend by the factor. The factor is also added as a share of the second texture in 0–2.
+// Mixes up to three textures (first, second, third = t0, t1, t2; f = the factor):
+//  0 add         first + second × (1 + f): glow and flare layers onto the picture
+//  1 lens dirt   first × (0.25 + second) + first × f: the flare shows through the dirt
+//                pattern of the second, strongest where the lens is dirty
+//  2 screen      1 − (1 − first)(1 − second) + second × f
+//  3 masked      first and second blended by the third's luminance (+ f) through a soft
+//                step, so the mask (the plasma) reveals one picture through the other
+//  4 blend       first and second blended by f (the two kaleidoscope layers)
+// Alpha is the larger of the first two.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbTexmix : register(b0)
@@ -16,6 +22,8 @@ Texture2D g_texture1 : register(t1);
 Texture2D g_texture2 : register(t2);
 SamplerState g_sampler : register(s0);
 
+static const float kCleanLens = 0.25f;
+
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
     float4 a = g_texture0.Sample(g_sampler, input.texcoord);
@@ -23,11 +31,11 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float4 c = g_texture2.Sample(g_sampler, input.texcoord);
     float3 rgb;
     if (g_iMode == 1)
-        rgb = a.rgb * b.rgb + a.rgb * g_fFactor;
+        rgb = a.rgb * (kCleanLens + b.rgb) + a.rgb * g_fFactor;
     else if (g_iMode == 2)
         rgb = 1.0f - (1.0f - a.rgb) * (1.0f - b.rgb) + b.rgb * g_fFactor;
     else if (g_iMode == 3)
-        rgb = lerp(a.rgb, b.rgb, saturate(Luminance(c.rgb) + g_fFactor));
+        rgb = lerp(a.rgb, b.rgb, smoothstep(0.3f, 0.7f, saturate(Luminance(c.rgb) + g_fFactor)));
     else if (g_iMode == 4)
         rgb = lerp(a.rgb, b.rgb, saturate(g_fFactor));
     else
