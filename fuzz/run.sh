@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The fuzz targets' own clang build (libFuzzer + ASan + UBSan, every library instrumented).
 #   fuzz/run.sh [smoke]        configure and build build-fuzz, then a short run of each
-#                              target over its seed corpus (ctest label "fuzz")
-#   fuzz/run.sh long RUNS [T]  run targets T (default all) for RUNS executions each
-#                              from the seed corpus, reporting executions and time
-#   fuzz/run.sh seeds          rewrite the seed corpora in fuzz/corpus/
+#                              target over its seed corpus and the inputs of fixed
+#                              findings (ctest label "fuzz"); what ./test.sh runs
+#   fuzz/run.sh long RUNS [T]  run targets T (default all) for RUNS executions each from
+#                              the same inputs, reporting executions, time and new inputs
+#   fuzz/run.sh seeds          rewrite the seed corpora in fuzz/corpus/ (fuzz/regressions/
+#                              holds the inputs of fixed findings and is kept by hand)
 # The build folder is $VORTEX_FUZZ_BUILD (default build-fuzz beside this script's folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
