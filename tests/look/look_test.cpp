@@ -1,8 +1,8 @@
 // The shader programs over the generated content: every window of the sequence (and a
 // flash and the closing fade) drawn headless at a tiny size. Every HDR target that the
-// programs write stays finite (no NaN or infinity), the scene's depth view is the
-// positive linear view depth, the pictures are neither black nor blown out, and the
-// same frame drawn twice is the same.
+// programs write stays finite (no NaN or infinity), the validation layer reports nothing,
+// the scene's depth view is the positive linear view depth, the pictures are neither black
+// nor blown out, and the same frame drawn again is the same.
 //
 // VORTEX_LOOK_OUT=<folder> writes each frame and the scene's colour, glow, depth and motion views
 // as PNG there (at VORTEX_LOOK_SIZE=WxH, default the test size), for looking at them.
@@ -201,13 +201,17 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
         Show show;
         float scale;
         const char* name;
-      } views[] = {{0, Show::Colour, 1.0f, "scene"}, {2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 200.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
+      } views[] = {{0, Show::Colour, 1.0f, "scene"}, {2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 1000.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
       for (const auto& v : views) {
         if (g_pContext->ReadbackFloat(targets[0]->m_pTextures[v.view], 0, &values) == S_OK)
           SavePng(fs::path(out) / (stem + "_" + v.name + ".png"), size.w, size.h, ToPicture(values, v.show, v.scale));
       }
     }
   }
+  // The validation layer watched every draw of the run.
+  const std::vector<std::string> messages = g_pDevice->GetValidationMessages();
+  EXPECT_TRUE(messages.empty()) << messages.size() << " validation messages, the first: "
+                                 << (messages.empty() ? std::string() : messages.front());
 }
 
 }  // namespace
