@@ -27,6 +27,7 @@ struct ContextCounters {
   uint64_t Presents = 0;
   uint64_t PipelinesCreated = 0;  // pipeline cache misses
   uint64_t RenderPasses = 0;      // dynamic-rendering passes begun
+  uint64_t Barriers = 0;          // pipeline-barrier batches recorded
 };
 
 enum class Call : uint16_t {

@@ -1,7 +1,8 @@
 #pragma once
 // The immediate context. Set calls (vk_context_state.cpp) compare, take references and
-// mark dirty bits; draws (vk_context_draw.cpp) resolve the pipeline, barriers, rendering
-// and descriptors once per draw; copies, maps and read-back live in vk_context_copy.cpp.
+// mark dirty bits; draws (vk_context_draw.cpp) resolve the pipeline, rendering and
+// descriptors once per draw; barriers, layouts and held-back clears live in
+// vk_context_sync.cpp; copies, maps and read-back in vk_context_copy.cpp.
 #include <cstdint>
 #include <vector>
 
@@ -162,9 +163,16 @@ public:
   // Waits for every submitted frame.
   void WaitAll();
   void EndRendering();
-  // Moves a range of subresources of an image to `layout` with a full barrier.
+  // Moves a range of subresources of an image to `layout` now (one barrier batch with
+  // whatever else is queued); held-back clears of the image are recorded first.
   void Transition(TextureImpl* tex, uint32_t firstMip, uint32_t mipCount, uint32_t firstLayer,
                   uint32_t layerCount, VkImageLayout layout);
+  // Queues the same layout change for the next barrier batch.
+  void QueueTransition(TextureImpl* tex, uint32_t firstMip, uint32_t mipCount, uint32_t firstLayer,
+                       uint32_t layerCount, VkImageLayout layout);
+  // Records the queued layout changes and memory barrier as one batch (ends rendering).
+  void FlushBarriers();
+  // Every earlier command's writes before every later command (with the queued batch).
   void FullBarrier();
   void CountPresent(uint64_t swapChainId);
   // A texture is going away: it can no longer be a target.
@@ -177,6 +185,14 @@ private:
     VkFence fence = VK_NULL_HANDLE;
     uint64_t serial = 0;  // serial submitted with the fence (0: none pending)
     UploadRing ring;
+  };
+
+  // A clear held back until the next pass on its subresource loads with it.
+  struct PendingClear {
+    TextureImpl* tex;  // holds a reference
+    uint32_t mip, layer;
+    VkImageAspectFlags aspect;
+    VkClearValue value;
   };
 
   enum Dirty : uint32_t {
@@ -210,6 +226,14 @@ private:
   void BindVertexAndIndexBuffers();
   void SetDynamicState();
   GraphicsState CurrentGraphicsState() const;
+  void HoldClear(TextureImpl* tex, uint32_t mip, uint32_t layer, VkImageAspectFlags aspect,
+                 const VkClearValue& value);
+  PendingClear* FindClear(const TextureImpl* tex, uint32_t mip, uint32_t layer);
+  // Removes a held clear from the list (the reference passes to the caller).
+  PendingClear TakeClear(PendingClear* clear);
+  void RecordClear(const PendingClear& clear);
+  void MaterializeClears(TextureImpl* tex);
+  void MaterializeAllClears();
   bool ReadbackCommon(TextureImpl* tex, uint32_t subresource, std::vector<uint8_t>* raw,
                       uint32_t* texelBytes);
 
@@ -234,6 +258,17 @@ private:
   bool m_rendering = false;
   VkExtent2D m_renderExtent{};
   bool m_computeWritesPending = false;
+
+  // The next barrier batch.
+  static constexpr uint32_t kMaxImageBarriers = 32;
+  VkImageMemoryBarrier2 m_imageBarriers[kMaxImageBarriers];
+  uint32_t m_imageBarrierCount = 0;
+  bool m_fullBarrierPending = false;
+  bool m_attachmentBarrierPending = false;
+
+  static constexpr uint32_t kMaxPendingClears = 16;
+  PendingClear m_clears[kMaxPendingClears];
+  uint32_t m_clearCount = 0;
 
   // Scratch for descriptor pushes (no allocation per draw).
   static constexpr uint32_t kMaxDescriptors = 96;

@@ -1,5 +1,5 @@
 // Draw-time resolution: pipeline lookup, image layouts, lazy rendering, descriptor
-// pushes, then the draw or dispatch itself. Also the clears, which need rendering ended.
+// pushes, then the draw or dispatch itself.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +12,7 @@ constexpr VkDescriptorBufferInfo kNullBuffer{VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
 
 bool ShaderReadable(const SRVImpl* v) {
   const TextureImpl* t = v->texture;
+  if (t->pendingClears) return false;  // the clear is recorded by the transition
   const uint32_t mips = t->GetDesc().MipLevels;
   for (uint32_t l = v->firstLayer; l < v->firstLayer + v->layerCount; ++l)
     for (uint32_t m = v->firstMip; m < v->firstMip + v->mipCount; ++m)
@@ -19,66 +20,6 @@ bool ShaderReadable(const SRVImpl* v) {
   return true;
 }
 }  // namespace
-
-// ---- barriers ----
-
-void ContextImpl::FullBarrier() {
-  VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-  mb.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  mb.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  mb.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  mb.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  dep.memoryBarrierCount = 1;
-  dep.pMemoryBarriers = &mb;
-  vkCmdPipelineBarrier2(cmd(), &dep);
-}
-
-void ContextImpl::Transition(TextureImpl* tex, uint32_t firstMip, uint32_t mipCount, uint32_t firstLayer,
-                             uint32_t layerCount, VkImageLayout layout) {
-  if (!tex->image) return;
-  constexpr uint32_t kBatch = 16;
-  VkImageMemoryBarrier2 barriers[kBatch];
-  uint32_t n = 0;
-  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  dep.pImageMemoryBarriers = barriers;
-  const uint32_t mips = tex->GetDesc().MipLevels;
-  for (uint32_t l = firstLayer; l < firstLayer + layerCount; ++l) {
-    for (uint32_t m = firstMip; m < firstMip + mipCount; ++m) {
-      VkImageLayout& current = tex->layouts[l * mips + m];
-      if (current == layout) continue;
-      // Layout changes are rare (a target becoming a texture and back); a full
-      // dependency keeps them simple and correct.
-      VkImageMemoryBarrier2& b = barriers[n++];
-      b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-      b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-      b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-      b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-      b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-      b.oldLayout = current;
-      b.newLayout = layout;
-      b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-      b.image = tex->image;
-      b.subresourceRange = {tex->aspect, m, 1, l, 1};
-      current = layout;
-      if (n == kBatch) {
-        dep.imageMemoryBarrierCount = n;
-        vkCmdPipelineBarrier2(cmd(), &dep);
-        n = 0;
-      }
-    }
-  }
-  if (n) {
-    dep.imageMemoryBarrierCount = n;
-    vkCmdPipelineBarrier2(cmd(), &dep);
-  }
-}
-
-bool ContextImpl::IsTarget(const TextureImpl* tex) const {
-  for (uint32_t i = 0; i < m_state.numTargets; ++i)
-    if (m_state.targets[i] && m_state.targets[i]->texture == tex) return true;
-  return m_state.depth && m_state.depth->texture == tex;
-}
 
 // ---- rendering scope ----
 
@@ -91,33 +32,44 @@ void ContextImpl::EndRendering() {
 bool ContextImpl::BeginRendering() {
   uint32_t w = UINT32_MAX, h = UINT32_MAX;
   for (uint32_t i = 0; i < m_state.numTargets; ++i) {
-    RTVImpl* v = m_state.targets[i];
-    if (!v) continue;
-    w = std::min(w, v->width);
-    h = std::min(h, v->height);
-    const uint32_t mips = v->texture->GetDesc().MipLevels;
-    Transition(v->texture, v->subresource % mips, 1, v->subresource / mips, 1,
-               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    if (RTVImpl* v = m_state.targets[i]) {
+      w = std::min(w, v->width);
+      h = std::min(h, v->height);
+    }
   }
   if (DSVImpl* d = m_state.depth) {
     w = std::min(w, d->width);
     h = std::min(h, d->height);
-    Transition(d->texture, d->subresource, 1, 0, 1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
   }
-  if (w == UINT32_MAX) return false;
-  // Earlier passes' attachment writes (and copies) complete before this pass loads.
-  FullBarrier();
+  if (w == UINT32_MAX) {
+    FlushBarriers();
+    return false;
+  }
 
+  // A held-back clear of a target becomes the pass's load op when the pass covers the
+  // whole view; otherwise the transition below records it as a command.
   VkRenderingAttachmentInfo colors[kRenderTargetSlots];
   for (uint32_t i = 0; i < m_state.numTargets; ++i) {
     VkRenderingAttachmentInfo& a = colors[i];
     a = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    a.imageView = m_state.targets[i] ? m_state.targets[i]->view : VK_NULL_HANDLE;
     a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    RTVImpl* v = m_state.targets[i];
+    if (!v) continue;
+    a.imageView = v->view;
+    const uint32_t mips = v->texture->GetDesc().MipLevels;
+    const uint32_t mip = v->subresource % mips, layer = v->subresource / mips;
+    if (PendingClear* c = FindClear(v->texture, mip, layer); c && v->width == w && v->height == h) {
+      const PendingClear taken = TakeClear(c);
+      a.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      a.clearValue = taken.value;
+      taken.tex->Release();  // the view still holds the texture
+    }
+    QueueTransition(v->texture, mip, 1, layer, 1, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   }
   VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  VkRenderingAttachmentInfo stencil{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{0, 0}, {w, h}};
   ri.layerCount = 1;
@@ -128,9 +80,23 @@ bool ContextImpl::BeginRendering() {
     depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    stencil = depth;
+    if (PendingClear* c = FindClear(d->texture, d->subresource, 0); c && d->width == w && d->height == h) {
+      const PendingClear taken = TakeClear(c);
+      if (taken.aspect & VK_IMAGE_ASPECT_DEPTH_BIT) depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      if (taken.aspect & VK_IMAGE_ASPECT_STENCIL_BIT) stencil.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      depth.clearValue = stencil.clearValue = taken.value;
+      taken.tex->Release();
+    }
+    QueueTransition(d->texture, d->subresource, 1, 0, 1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     ri.pDepthAttachment = &depth;
-    if (HasStencil(d->texture->format)) ri.pStencilAttachment = &depth;
+    if (HasStencil(d->texture->format)) ri.pStencilAttachment = &stencil;
   }
+  // One batch: the targets' layout changes, the sampled images queued by the draw, and
+  // the ordering of earlier passes' attachment writes before this pass loads.
+  m_attachmentBarrierPending = true;
+  FlushBarriers();
+
   vkCmdBeginRendering(cmd(), &ri);
   m_rendering = true;
   m_renderExtent = {w, h};
@@ -342,14 +308,16 @@ bool ContextImpl::PrepareDraw() {
   uint32_t writes = 0;
   if (push) writes = BuildDescriptors(*m_layout, false);
   if (m_pendingViewCount || m_computeWritesPending) {
+    // Queued, so that they share the pass's barrier batch when the pass begins here.
     EndRendering();
     for (uint32_t i = 0; i < m_pendingViewCount; ++i) {
       SRVImpl* p = m_pendingViews[i];
-      Transition(p->texture, p->firstMip, p->mipCount, p->firstLayer, p->layerCount,
-                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+      QueueTransition(p->texture, p->firstMip, p->mipCount, p->firstLayer, p->layerCount,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     }
     m_pendingViewCount = 0;
-    if (m_computeWritesPending) FullBarrier();
+    // Compute wrote buffers that this draw may read as vertices, indices or resources.
+    if (m_computeWritesPending) m_fullBarrierPending = true;
     m_computeWritesPending = false;
   }
   if (!m_rendering && !BeginRendering()) return false;
@@ -435,8 +403,8 @@ void ContextImpl::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   const uint32_t writes = BuildDescriptors(*cs->layout, true);
   for (uint32_t i = 0; i < m_pendingViewCount; ++i) {
     SRVImpl* p = m_pendingViews[i];
-    Transition(p->texture, p->firstMip, p->mipCount, p->firstLayer, p->layerCount,
-               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    QueueTransition(p->texture, p->firstMip, p->mipCount, p->firstLayer, p->layerCount,
+                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   }
   m_pendingViewCount = 0;
   // Whatever earlier work read or wrote of the buffers this dispatch writes is done first.
@@ -450,57 +418,6 @@ void ContextImpl::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   vkCmdDispatch(c, x, y, z);
   m_computeWritesPending = true;
   m_dirty &= ~kDirtyComputeDescriptors;
-}
-
-// ---- clears ----
-
-void ContextImpl::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
-  ++m_counters.Clears;
-  if (TraceEntry* e = Trace(Call::ClearRenderTargetView)) {
-    e->count = 1;
-    e->objects[0] = IdOf(view);
-    if (color) std::memcpy(e->values, color, 4 * sizeof(float));
-  }
-  if (!view || !color || !m_recording || m_device->lost()) return;
-  RTVImpl* v = Impl<RTVImpl>(view);
-  TextureImpl* t = v->texture;
-  const uint32_t mips = t->GetDesc().MipLevels;
-  const uint32_t mip = v->subresource % mips, layer = v->subresource / mips;
-  EndRendering();
-  Transition(t, mip, 1, layer, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  FullBarrier();  // earlier writes of the same layout (a previous clear or pass)
-  VkClearColorValue value;
-  if (GetFormatInfo(t->GetDesc().Format).isInteger) {
-    for (int i = 0; i < 4; ++i) value.uint32[i] = static_cast<uint32_t>(std::max(0.0f, color[i]));
-  } else {
-    std::memcpy(value.float32, color, sizeof(value.float32));
-  }
-  VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, mip, 1, layer, 1};
-  vkCmdClearColorImage(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &value, 1, &range);
-}
-
-void ContextImpl::ClearDepthStencilView(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
-  ++m_counters.Clears;
-  if (TraceEntry* e = Trace(Call::ClearDepthStencilView)) {
-    e->count = 1;
-    e->objects[0] = IdOf(view);
-    e->args[0] = flags;
-    e->args[1] = stencil;
-    e->values[0] = depth;
-  }
-  if (!view || !m_recording || m_device->lost()) return;
-  DSVImpl* v = Impl<DSVImpl>(view);
-  TextureImpl* t = v->texture;
-  VkImageAspectFlags aspect = 0;
-  if (flags & CLEAR_DEPTH) aspect |= VK_IMAGE_ASPECT_DEPTH_BIT;
-  if ((flags & CLEAR_STENCIL) && HasStencil(t->format)) aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
-  if (!aspect) return;
-  EndRendering();
-  Transition(t, v->subresource, 1, 0, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  FullBarrier();
-  VkClearDepthStencilValue value{std::clamp(depth, 0.0f, 1.0f), stencil};
-  VkImageSubresourceRange range{aspect, v->subresource, 1, 0, 1};
-  vkCmdClearDepthStencilImage(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &value, 1, &range);
 }
 
 }  // namespace gpu::vk

@@ -59,6 +59,8 @@ HRESULT ContextImpl::Init() {
 
 void ContextImpl::Shutdown() {
   if (m_recording) Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+  // Nothing is recording any more (a lost device): held clears only drop their references.
+  while (m_clearCount) TakeClear(&m_clears[m_clearCount - 1]).tex->Release();
   WaitAll();
   vkDeviceWaitIdle(m_device->vkDevice());
   AssignState(BoundState{});
@@ -96,6 +98,9 @@ HRESULT ContextImpl::BeginFrame() {
 
 HRESULT ContextImpl::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal) {
   if (!m_recording) return m_device->lost() ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
+  // Held-back clears are not carried into the next frame's command buffer.
+  MaterializeAllClears();
+  FlushBarriers();
   EndRendering();
   Frame& f = m_frames[m_frameIndex];
   m_recording = false;

@@ -68,6 +68,7 @@ public:
   VkBuffer stagingBuffer = VK_NULL_HANDLE;
   uint64_t lastGpuWrite = 0;
   uint32_t bindCount = 0;  // render-target or depth bindings currently active
+  uint32_t pendingClears = 0;  // clears the context holds back for the next pass
 };
 
 class SRVImpl final : public ShaderResourceView {
