@@ -60,6 +60,8 @@ const Moment kMoments[] = {
     {82600, "closing fade", false},     {85500, "end of the fade", true},
 };
 
+constexpr int64_t kFrameMs = 17;
+
 struct Stats {
   size_t nonFinite = 0;
   float maxAbs = 0.0f;
@@ -151,6 +153,8 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
   std::vector<float> values;
   for (const Moment& m : kMoments) {
     SCOPED_TRACE(std::string(m.what) + " at " + std::to_string(m.ms) + " ms");
+    // A frame just before, so the motion since the previous frame is that of a real run.
+    demo.DrawFrame(m.ms - kFrameMs, 0.6f);
     demo.DrawFrame(m.ms, 0.6f);
 
     // Every float target: the four scene views, the ping-pong pair and the effect layers.
@@ -180,6 +184,23 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
       EXPECT_LT(WhiteShare(rgba), 0.25) << "a blown-out frame";
     }
 
+    if (out) {
+      const std::string stem = std::to_string(m.ms);
+      SavePng(fs::path(out) / (stem + ".png"), size.w, size.h, rgba);
+      const struct {
+        int view;
+        Show show;
+        float scale;
+        const char* name;
+      } views[] = {{0, Show::Colour, 1.0f, "scene"},
+                   {2, Show::Colour, 1.0f, "glow"},
+                   {1, Show::Grey, 1000.0f, "depth"},
+                   {3, Show::Signed, 20.0f, "motion"}};
+      for (const auto& v : views) {
+        if (g_pContext->ReadbackFloat(targets[0]->m_pTextures[v.view], 0, &values) == S_OK)
+          SavePng(fs::path(out) / (stem + "_" + v.name + ".png"), size.w, size.h, ToPicture(values, v.show, v.scale));
+      }
+    }
     // The same moment twice more: the scene clocks stand still, so the picture must too.
     // (The first repeat may differ where motion blur smeared the movement since the
     // previous frame; from then on there is none.)
@@ -192,21 +213,6 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
     int worst = 0;
     for (size_t i = 0; i < rgba.size(); ++i) worst = std::max(worst, std::abs(int(rgba[i]) - int(again[i])));
     EXPECT_LE(worst, 2) << "the frame changed when drawn again at the same time";
-
-    if (out) {
-      const std::string stem = std::to_string(m.ms);
-      SavePng(fs::path(out) / (stem + ".png"), size.w, size.h, rgba);
-      const struct {
-        int view;
-        Show show;
-        float scale;
-        const char* name;
-      } views[] = {{0, Show::Colour, 1.0f, "scene"}, {2, Show::Colour, 1.0f, "glow"}, {1, Show::Grey, 1000.0f, "depth"}, {3, Show::Signed, 20.0f, "motion"}};
-      for (const auto& v : views) {
-        if (g_pContext->ReadbackFloat(targets[0]->m_pTextures[v.view], 0, &values) == S_OK)
-          SavePng(fs::path(out) / (stem + "_" + v.name + ".png"), size.w, size.h, ToPicture(values, v.show, v.scale));
-      }
-    }
   }
   // The validation layer watched every draw of the run.
   const std::vector<std::string> messages = g_pDevice->GetValidationMessages();
