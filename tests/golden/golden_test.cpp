@@ -26,7 +26,7 @@ namespace {
 // and Release builds, and lavapipe with or without rasterizer threads, render the same
 // frames exactly.
 constexpr double kMinPsnrDb = 20.0;
-// A dark frame scores high against black (the ufo at 58000 ms: 23 dB), so the mean level
+// A dark frame can score over 20 dB against black (the ufo window did), so the mean level
 // must match too: within this many of 255, or this share of the golden frame's mean.
 constexpr double kMeanSlack = 4.0;
 constexpr double kMeanShare = 0.3;
