@@ -81,21 +81,22 @@ public:
   // Waits up to iTimeoutMs; true with the exit code when the program ended by itself.
   bool WaitForExit(int iTimeoutMs, int* pCode) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    while (m_iPid > 0 && std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(m_iPid, &status, WNOHANG) == m_iPid) {
-        m_iPid = -1;
-        if (!WIFEXITED(status)) return false;
-        *pCode = WEXITSTATUS(status);
-        return true;
-      }
+    while (Running() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    if (Running() || !m_bExited) return false;
+    *pCode = m_iExitCode;
+    return true;
   }
+  // False once the program has ended (its status is kept for WaitForExit).
   bool Running() {
+    if (m_iPid <= 0) return false;
     int status = 0;
-    return m_iPid > 0 && waitpid(m_iPid, &status, WNOHANG) == 0;
+    if (waitpid(m_iPid, &status, WNOHANG) != m_iPid) return true;
+    m_iPid = -1;
+    m_bExited = WIFEXITED(status);
+    m_iExitCode = m_bExited ? WEXITSTATUS(status) : -1;
+    return false;
   }
   std::string Output() const {
     std::ifstream in(m_log);
@@ -106,6 +107,8 @@ public:
 
 private:
   int m_iPid = -1;
+  bool m_bExited = false;
+  int m_iExitCode = -1;
   fs::path m_log;
 };
 
