@@ -1,6 +1,7 @@
 // Depth of field: the sharp picture around the focus, the blurred one away from it.
-// The focus is at `distance` scene units; a zone of ± range × distance around it stays
-// sharp, and beyond that the blur grows linearly to full over half the span far − near.
+// Near and far are the lens's focusing range: the focus is at `distance` scene units,
+// clamped into near … far. A zone of ± range × focus around it stays sharp, and beyond
+// that the blur grows linearly to full over half the span far − near.
 // The depth is the scene's linear view depth; with the external-depth switch it is the
 // external texture's 0…1 value standing for near … far. Pixels where nothing was drawn
 // (depth 0: the cleared sky) count as infinitely far.
@@ -31,7 +32,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
         depth = g_fNear + saturate(depth) * (g_fFar - g_fNear);
     else if (!(depth > 0.0f))
         depth = 1e30f;
-    float focus = max(g_fDistance, 0.0f);
+    float focus = clamp(g_fDistance, min(g_fNear, g_fFar), max(g_fNear, g_fFar));
     float sharpZone = max(g_fRange, 0.0f) * focus;
     float blur = saturate((abs(depth - focus) - sharpZone) / (0.5f * span));
     return lerp(sharp, blurred, blur);
