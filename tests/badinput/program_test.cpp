@@ -1,7 +1,8 @@
 // The real vortex program in a folder of its own on a private X server, against the
-// environment going wrong: no archive, a read-only folder, no GPU driver, no sound
-// device, a content folder left behind with links in it. Each ends with exit code 0,
-// a clear report where one is due, and nothing of the user's touched.
+// environment going wrong: no archive, a read-only folder, no GPU driver, a display that
+// is not there, no sound device, a content folder left behind with links in it or that is
+// itself a link. Each ends with exit code 0, a clear report where one is due, and nothing
+// of the user's touched.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
