@@ -155,6 +155,7 @@ int RunCapture(const captureOptions& o) {
   });
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGHUP, OnInterrupt);
 
   captureBench bench;
   captureWorkDir work;
