@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 
 #include "tools/capture/captureState.h"
 
@@ -50,17 +51,26 @@ std::string captureBench::Report() const {
   out += Line("  first frame %9.1f ms  (%llu pipelines)\n", firstFrameMs,
               static_cast<unsigned long long>(llFirstFramePipelines));
   out += "frames after the first, per window\n";
-  out += Line("  %-13s %7s %10s %10s %8s %12s %10s\n", "window", "frames", "median ms", "p99 ms", "fps", "cpu median ms",
-              "pipelines");
+  out += Line("  %-13s %7s %10s %10s %8s %14s %7s %10s\n", "window", "frames", "median ms", "p99 ms", "fps",
+              "cpu median ms", "passes", "pipelines");
   for (int w = 0; w < kWindows; ++w) {
     const captureWindowStats& s = windows[w];
     if (s.wallMs.empty()) continue;
     const double median = CapturePercentile(s.wallMs, 50.0);
-    out += Line("  %-13s %7zu %10.2f %10.2f %8.1f %12.2f %10llu\n", CaptureProgrammeName(kWindowProbe[w]),
+    out += Line("  %-13s %7zu %10.2f %10.2f %8.1f %14.2f %7.0f %10llu\n", CaptureProgrammeName(kWindowProbe[w]),
                 s.wallMs.size(), median, CapturePercentile(s.wallMs, 99.0), median > 0.0 ? 1000.0 / median : 0.0,
-                CapturePercentile(s.cpuMs, 50.0), static_cast<unsigned long long>(s.llPipelines));
+                CapturePercentile(s.cpuMs, 50.0), CapturePercentile(s.passes, 50.0),
+                static_cast<unsigned long long>(s.llPipelines));
   }
   out += Line("throughput: %lld frames in %.1f s, %.2f frames per second\n", static_cast<long long>(llFrames),
               loopSeconds, loopSeconds > 0.0 ? static_cast<double>(llFrames) / loopSeconds : 0.0);
+  const double grown = heapAfterMb - heapBeforeMb;
+  out += Line("heap in use: %.1f MB before the first frame, %.1f MB after the last (%+.1f KB per frame)\n",
+              heapBeforeMb, heapAfterMb, llFrames > 0 ? grown * 1024.0 / static_cast<double>(llFrames) : 0.0);
   return out;
+}
+
+double CaptureHeapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }

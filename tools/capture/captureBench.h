@@ -12,6 +12,7 @@ double CapturePercentile(std::vector<double> values, double percent);
 struct captureWindowStats {
   std::vector<double> wallMs;
   std::vector<double> cpuMs;
+  std::vector<double> passes;  // render passes begun per frame
   uint64_t llPipelines = 0;
 };
 
@@ -27,6 +28,9 @@ struct captureBench {
   captureWindowStats windows[kWindows];
   int64_t llFrames = 0;
   double loopSeconds = 0.0;
+  // Heap in use (malloc) before the first frame and after the last.
+  double heapBeforeMb = 0.0;
+  double heapAfterMb = 0.0;
 
   // The report, several lines.
   std::string Report() const;
@@ -35,3 +39,5 @@ struct captureBench {
 // Wall-clock and this thread's CPU time in milliseconds.
 double CaptureWallMs();
 double CaptureThreadCpuMs();
+// Bytes the process has taken from malloc and not given back, in MB.
+double CaptureHeapInUseMb();

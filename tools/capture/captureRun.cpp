@@ -212,6 +212,7 @@ int RunCapture(const captureOptions& o) {
     float window[sysSound::kSampleCount];
     size_t nextAt = 0;
     size_t nextState = 0;
+    bench.heapBeforeMb = CaptureHeapInUseMb();
     const double loopStart = CaptureWallMs();
     int64_t n = 0;
     for (; n < llFrames && !g_bInterrupted; ++n) {
@@ -219,6 +220,7 @@ int RunCapture(const captureOptions& o) {
       const double wallStart = CaptureWallMs();
       const double cpuStart = CaptureThreadCpuMs();
       const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
+      const uint64_t passesBefore = pContext->GetCounters().RenderPasses;
 
       const bool bState = nextState < o.stateMs.size() && o.stateMs[nextState] <= t;
       gpu::CallTrace trace;
@@ -286,11 +288,13 @@ int RunCapture(const captureOptions& o) {
         s.wallMs.push_back(wallMs);
         s.cpuMs.push_back(CaptureThreadCpuMs() - cpuStart);
         s.llPipelines += pipelines;
+        s.passes.push_back(static_cast<double>(pContext->GetCounters().RenderPasses - passesBefore));
       }
       progress.Update(n + 1, n + 1 == llFrames);
     }
     bench.llFrames = n;
     bench.loopSeconds = (CaptureWallMs() - loopStart) / 1000.0;
+    bench.heapAfterMb = CaptureHeapInUseMb();
 
     if (bVideo) {
       if (iResult != kCaptureOk || g_bInterrupted) {
