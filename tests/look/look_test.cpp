@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "demo/sysHeadless.h"
+#include "fx2d/fx2dDepth.h"
 #include "gfx/fxRenderToTexture.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysTM.h"
 #include "platform/sysMessageBox.h"
 
 namespace {
@@ -85,13 +87,15 @@ double MeanBrightness(const std::vector<uint8_t>& rgba) {
   return rgba.empty() ? 0.0 : sum / (3.0 * static_cast<double>(rgba.size() / 4));
 }
 
-// Share of pixels whose three channels are all at 255.
-double WhiteShare(const std::vector<uint8_t>& rgba) {
-  size_t white = 0;
+// Share of pixels clipped to white or to a full primary mix: two channels or more at the
+// top of the range.
+double ClippedShare(const std::vector<uint8_t>& rgba) {
+  size_t clipped = 0;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    if (rgba[i] == 255 && rgba[i + 1] == 255 && rgba[i + 2] == 255) ++white;
+    const int top = (rgba[i] >= 254) + (rgba[i + 1] >= 254) + (rgba[i + 2] >= 254);
+    if (top >= 2) ++clipped;
   }
-  return rgba.empty() ? 0.0 : static_cast<double>(white) / static_cast<double>(rgba.size() / 4);
+  return rgba.empty() ? 0.0 : static_cast<double>(clipped) / static_cast<double>(rgba.size() / 4);
 }
 
 void SavePng(const fs::path& path, int w, int h, std::vector<uint8_t> rgba) {
@@ -181,7 +185,8 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
       EXPECT_LT(brightness, 1.0);
     } else {
       EXPECT_GT(brightness, 6.0) << "a black frame";
-      EXPECT_LT(WhiteShare(rgba), 0.25) << "a blown-out frame";
+      // The brightest windows (the sun behind its rays) clip about a tenth of the frame.
+      EXPECT_LT(ClippedShare(rgba), 0.18) << "a blown-out frame";
     }
 
     if (out) {
@@ -218,6 +223,60 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
   const std::vector<std::string> messages = g_pDevice->GetValidationMessages();
   EXPECT_TRUE(messages.empty()) << messages.size() << " validation messages, the first: "
                                  << (messages.empty() ? std::string() : messages.front());
+}
+
+// The bokeh on its own over flat pictures: a bright picture out of focus fills the layer
+// with light (finite, however bright); a dim one, or one in focus, leaves it black.
+TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  ASSERT_TRUE(demo.Initialize(64, 36));
+  sysGraphics& g = demo.m_graphics;
+  fxRenderTargetMap& targets = *g.m_mapRenderTargets;
+  fx2dBokeh& bokeh = *g.m_pBokeh;
+  fxRenderToTexture* colour = targets[3];
+  fxRenderToTexture* depth = targets[0];
+  fxRenderToTexture* layer = targets[11];
+
+  const struct {
+    float fColour;
+    float fDepth;
+    bool bLight;
+    const char* what;
+  } cases[] = {
+      {4.0f, 30.0f, true, "bright, out of focus"},
+      {50000.0f, 30.0f, true, "far too bright, out of focus"},
+      {0.1f, 30.0f, false, "dim"},
+      {4.0f, 2.0f, false, "in focus"},
+  };
+  std::vector<float> values;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    colour->SetAsTarget();
+    colour->ClearTargets(false, c.fColour, c.fColour, c.fColour, 1.0f);
+    depth->SetAsTarget();
+    depth->ClearTargets(true, c.fDepth, c.fDepth, c.fDepth, 1.0f);
+    layer->SetAsTarget();
+    layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
+    bokeh.m_fLuminance = 0.44f;
+    bokeh.m_fSizeFactor = 32.0f;
+    bokeh.m_fColorFactor = 0.01f;
+    bokeh.m_fNear = 0.0f;
+    bokeh.m_fFar = 40.0f;
+    bokeh.m_pColor = colour->m_pSRVs[0];
+    bokeh.m_pDepth = depth->m_pSRVs[1];
+    bokeh.m_pShape = g_pTM->GetExternTexture(5);
+    bokeh.Render();
+    ASSERT_EQ(g_pContext->ReadbackFloat(layer->m_pTextures[0], 0, &values), S_OK);
+    const Stats s = FloatStats(values);
+    EXPECT_EQ(s.nonFinite, 0u);
+    EXPECT_LT(s.maxAbs, 65504.0f);
+    if (c.bLight) {
+      EXPECT_GT(s.maxAbs, 0.05f) << "the bokeh drew nothing";
+    } else {
+      EXPECT_EQ(s.maxAbs, 0.0f) << "sprites where none belong";
+    }
+  }
 }
 
 }  // namespace
