@@ -22,9 +22,9 @@ namespace {
 
 // Below this the frame is taken to show something else. Measured on this content at
 // 160 x 90: two frames of one window 2.4 s apart score 16–21 dB, frames of two windows
-// 2–8 dB, a frame against black 3–11 dB; scenes retuned by their authors 22–29 dB. Debug
-// and Release builds, and lavapipe with or without rasterizer threads, render the same
-// frames exactly; the sanitizer build differs in two frames (29 and 35 dB).
+// 2–8 dB, a frame against black 3–11 dB; scenes retuned by their authors 22–29 dB, shader
+// and effect tuning elsewhere 23–35 dB. Debug, Release and sanitizer builds, and lavapipe
+// with or without rasterizer threads, render the same frames exactly.
 constexpr double kMinPsnrDb = 20.0;
 // A dark frame can score over 20 dB against black (the ufo window did), so the mean level
 // must match too: within this many of 255, or this share of the golden frame's mean.
