@@ -5,6 +5,7 @@
 // Arguments: passes per frame, clear each target first (0/1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -186,8 +187,48 @@ void BM_PassChain_BareVulkan(benchmark::State& state) {
   RunChain(state, chain);
 }
 
+// Both chains in one run, a frame of each in turn, each waited for: the machine's load
+// drifts over seconds, so alternating frames is what makes the two comparable. Reports
+// the median frame of each and their ratio (the goal is at most 1.3).
+void BM_PassChain_BackendOverBare(benchmark::State& state) {
+  const bench::ChainConfig cfg = ConfigOf(state);
+  ApiPasses api(cfg);
+  bench::BarePasses bare(cfg, GPU_TEST_SHADERS);
+  if (!api.ok() || !bare.ok()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  for (int f = 0; f < 3; ++f) {
+    api.Frame();
+    bare.Frame();
+  }
+  api.Finish();
+  bare.Finish();
+  std::vector<double> apiMs, bareMs;
+  auto timed = [](auto& chain) {
+    const auto start = std::chrono::steady_clock::now();
+    chain.Frame();
+    chain.Finish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    apiMs.push_back(timed(api));
+    bareMs.push_back(timed(bare));
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(apiMs), b = median(bareMs);
+  state.counters["backend_ms"] = a;
+  state.counters["bare_ms"] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0.0;
+}
+
 // 68 passes is one frame of the bloom chain at the small sizes.
 BENCHMARK(BM_PassChain_Backend)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PassChain_BareVulkan)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PassChain_BackendOverBare)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
