@@ -27,8 +27,8 @@ cbuffer cbFrame : register(b1)
 RWStructuredBuffer<Particle> g_particles : register(u0);
 
 // Spatial frequency of the field (1 / scene units) and the largest excursion.
-static const float kFrequency = 0.035f;
-static const float kAmplitude = 36.0f;
+static const float kFrequency = 0.07f;
+static const float kAmplitude = 30.0f;
 
 // A smooth vector potential: sums of sines, drifting with t.
 float3 Potential(float3 p, float t)

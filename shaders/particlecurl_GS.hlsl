@@ -27,7 +27,7 @@ void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
 {
     float3 center = input[0].position.xyz;
     float distance = length(center - g_vCamera);
-    float size = clamp(400.0f / max(distance, 1.0f), 0.5f, 4.0f);
+    float size = clamp(160.0f / max(distance, 1.0f), 0.3f, 2.5f);
     float3 right = float3(g_mView[0][0], g_mView[1][0], g_mView[2][0]) * size;
     float3 up = float3(g_mView[0][1], g_mView[1][1], g_mView[2][1]) * size;
     float4x4 viewProjection = mul(g_mView, g_mProjection);

@@ -1,6 +1,6 @@
 // Surface particles, vertex stage: reads the particle of this vertex from the buffer and
 // lets the attractors of block A (position xyz, radius w; the second array a colour) pull
-// it: within the radius a particle moves towards the point by up to a third of the way,
+// it: within the radius a particle moves towards the point by up to a fifth of the way,
 // most strongly close to it, and takes on the attractor's colour by the same share.
 #include "matrices.hlsli"
 #include "particle.hlsli"
@@ -21,7 +21,7 @@ struct GS_INPUT
     float4 color : COLOR0;
 };
 
-static const float kPull = 0.35f;
+static const float kPull = 0.2f;
 
 GS_INPUT main(uint vertex : SV_VertexID)
 {
