@@ -9,6 +9,7 @@
 #include <minizip/unzip.h>
 
 #include "content/sysEntryName.h"
+#include "core/sysString.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ bool sysArchive::ExtractEntry(const sysArchiveEntry& entry) {
 
   sysFd folder = sysOpenFolders(m_root.Get(), sysSplitEntryName(folderPart));
   if (!folder.Valid()) return false;
-  sysFd file = sysCreateFile(folder.Get(), sysNarrowUtf8(filePart));
+  sysFd file = sysCreateFile(folder.Get(), sysWideToUtf8(filePart));
   if (!file.Valid()) return false;
 
   const bool complete = WriteData(entry, file.Get());

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "content/sysContentPath.h"
-#include "content/sysEntryName.h"
+#include "core/sysString.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ bool sysWriteArchive(const std::filesystem::path& archive, const std::vector<sys
 
 bool sysPackContentFolder(const std::filesystem::path& archive, const std::filesystem::path& folder,
                           std::string& error) {
-  const std::string prefix = sysNarrowUtf8(sysContentPath());
+  const std::string prefix = sysWideToUtf8(sysContentPath());
   std::vector<sysArchiveInput> files;
   std::error_code ec;
   std::filesystem::recursive_directory_iterator it(folder, ec), end;

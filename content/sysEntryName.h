@@ -11,17 +11,11 @@
 // Longest entry name, in UTF-16 code units, that an entry record holds.
 inline constexpr std::size_t kMaxEntryNameUnits = 260;
 
-// Decodes UTF-8 into a wide string; each malformed sequence becomes U+FFFD.
-std::wstring sysWidenUtf8(std::string_view bytes);
-
-// Encodes a wide string as UTF-8 (unpaired surrogates and values beyond U+10FFFF become U+FFFD).
-std::string sysNarrowUtf8(std::wstring_view text);
-
 // Number of UTF-16 code units that the text takes.
 std::size_t sysUtf16Length(std::wstring_view text);
 
-// The record name of a stored entry name: widened, at most kMaxEntryNameUnits UTF-16 code
-// units (a longer name has no record name), then sanitised.
+// The record name of a stored entry name: decoded from UTF-8 (sysUtf8ToWide), at most
+// kMaxEntryNameUnits UTF-16 code units (a longer name has no record name), then sanitised.
 std::optional<std::wstring> sysEntryRecordName(std::string_view stored);
 
 // Makes an entry name relative, repeating until no rule applies: a drive prefix ("C:") is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/sysEntryName.h"
+#include "core/sysString.h"
 
 TEST(EntryNameTest, SanitisedNamesAreRelativeWithoutClimbingComponents) {
   const struct {
@@ -22,7 +23,7 @@ TEST(EntryNameTest, SanitisedNamesAreRelativeWithoutClimbingComponents) {
       {L"./x/./y", L"./x/./y"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << sysNarrowUtf8(c.stored));
+    SCOPED_TRACE(testing::Message() << sysWideToUtf8(c.stored));
     const std::wstring name = sysSanitiseEntryName(c.stored);
     EXPECT_EQ(name, c.sanitised);
     for (const std::string& part : sysSplitEntryName(name)) EXPECT_NE(part, "..");
@@ -34,7 +35,7 @@ TEST(EntryNameTest, RecordNamesAreUtf8WithinTheUtf16Limit) {
   // e-acute, a CJK character, a character beyond the BMP (two UTF-16 units), a stray byte.
   EXPECT_EQ(sysEntryRecordName("\xC3\xA9/\xE6\x97\xA5/\xF0\x9F\x8E\xB5\xFF"),
             std::wstring(L"\u00E9/\u65E5/\U0001F3B5\uFFFD"));
-  EXPECT_EQ(sysNarrowUtf8(L"\u00E9/\u65E5/\U0001F3B5"), "\xC3\xA9/\xE6\x97\xA5/\xF0\x9F\x8E\xB5");
+  EXPECT_EQ(sysWideToUtf8(L"\u00E9/\u65E5/\U0001F3B5"), "\xC3\xA9/\xE6\x97\xA5/\xF0\x9F\x8E\xB5");
 
   std::string pairs;
   for (int i = 0; i < 130; ++i) pairs += "\xF0\x9F\x8E\xB5";
