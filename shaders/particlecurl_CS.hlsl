@@ -4,7 +4,8 @@
 // The displacement is a function of the origin and the cycle time alone, so the same
 // time always gives the same cloud (a frame drawn twice is the same) and no error
 // accumulates: offset = envelope(phase) × amplitude × curl(noise potential) at the
-// origin, the field itself drifting with the phase. The velocity stored is that of the
+// origin, the field itself drifting with the phase. Cheap on purpose: twelve cosines a
+// particle. The velocity stored is that of the
 // last step (for whatever reads it); colour and origin stay as they are.
 #include "particle.hlsli"
 
@@ -30,34 +31,34 @@ RWStructuredBuffer<Particle> g_particles : register(u0);
 static const float kFrequency = 0.07f;
 static const float kAmplitude = 30.0f;
 
-// A smooth vector potential: sums of sines, drifting with t.
-float3 Potential(float3 p, float t)
-{
-    return float3(sin(p.y * 1.3f + t) + sin(p.z * 0.7f - t * 0.6f) * 0.5f,
-                  sin(p.z * 1.1f - t * 0.8f) + sin(p.x * 0.9f + t * 0.5f) * 0.5f,
-                  sin(p.x * 1.2f + t * 0.7f) + sin(p.y * 0.8f - t * 0.4f) * 0.5f);
-}
-
-// curl(Potential) by central differences.
+// curl of a smooth vector potential made of sines, drifting with t:
+//   P = (sin(1.3y + t) + ½ sin(0.7z − 0.6t),
+//        sin(1.1z − 0.8t) + ½ sin(0.9x + 0.5t),
+//        sin(1.2x + 0.7t) + ½ sin(0.8y − 0.4t)),
+// differentiated analytically (six cosines, no finite differences).
 float3 Curl(float3 p, float t)
 {
-    const float e = 0.05f;
-    float3 dx = (Potential(p + float3(e, 0, 0), t) - Potential(p - float3(e, 0, 0), t)) / (2.0f * e);
-    float3 dy = (Potential(p + float3(0, e, 0), t) - Potential(p - float3(0, e, 0), t)) / (2.0f * e);
-    float3 dz = (Potential(p + float3(0, 0, e), t) - Potential(p - float3(0, 0, e), t)) / (2.0f * e);
-    return float3(dy.z - dz.y, dz.x - dx.z, dx.y - dy.x);
+    float dPzdy = 0.4f * cos(p.y * 0.8f - t * 0.4f);
+    float dPydz = 1.1f * cos(p.z * 1.1f - t * 0.8f);
+    float dPxdz = 0.35f * cos(p.z * 0.7f - t * 0.6f);
+    float dPzdx = 1.2f * cos(p.x * 1.2f + t * 0.7f);
+    float dPydx = 0.45f * cos(p.x * 0.9f + t * 0.5f);
+    float dPxdy = 1.3f * cos(p.y * 1.3f + t);
+    return float3(dPzdy - dPydz, dPxdz - dPzdx, dPydx - dPxdy);
 }
 
-// Where a particle of this origin is at phase 0…1 of the cycle.
-float3 Displaced(float3 origin, float phase)
+// The swirl's strength over the cycle: 0 at both ends with zero slope.
+float Envelope(float phase)
 {
-    // 0 at both ends with zero slope; the swirl peaks a little after the middle.
-    float envelope = pow(sin(3.14159265f * phase), 2.0f);
+    float s = sin(3.14159265f * phase);
+    return s * s;
+}
+
+// The flow field at an origin and phase (two octaves: fine eddies and larger streams).
+float3 Flow(float3 origin, float phase)
+{
     float3 p = origin * kFrequency;
-    float3 flow = Curl(p, phase * 4.0f) * 0.5f;
-    // A second, coarser octave for larger streams.
-    flow += Curl(p * 0.5f + 3.7f, phase * 2.0f) * 0.5f;
-    return origin + flow * (kAmplitude * envelope);
+    return (Curl(p, phase * 4.0f) + Curl(p * 0.5f + 3.7f, phase * 2.0f)) * 0.5f;
 }
 
 [numthreads(1024, 1, 1)]
@@ -71,8 +72,10 @@ void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     float phase = saturate(g_fCycleTime / period);
     float previousPhase = saturate((g_fCycleTime - max(g_fDelta, 0.0f) * 0.001f) / period);
     float3 origin = float3(p.ox, p.oy, p.oz);
-    float3 position = Displaced(origin, phase);
-    float3 velocity = position - Displaced(origin, previousPhase);
+    float3 flow = Flow(origin, phase) * kAmplitude;
+    float3 position = origin + flow * Envelope(phase);
+    // The last step's movement, taken with this frame's field (it drifts slowly).
+    float3 velocity = flow * (Envelope(phase) - Envelope(previousPhase));
     p.px = position.x; p.py = position.y; p.pz = position.z;
     p.vx = velocity.x; p.vy = velocity.y; p.vz = velocity.z;
     g_particles[index] = p;
