@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
+#include <stb/stb_image_write.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

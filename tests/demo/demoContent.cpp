@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
+#include <stb/stb_image_write.h>
 
 #include "c4e/c4eWriter.h"
 

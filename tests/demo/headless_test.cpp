@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
+#include <stb/stb_image_write.h>
 
 #include "c4e/c4eLoader.h"
 #include "content/sysArchive.h"

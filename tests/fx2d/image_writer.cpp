@@ -2,16 +2,8 @@
 
 #include <string>
 
-// The test program's own copy of the writer, private to this file.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
+// The writer comes from the stb library that gfx links.
 #include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace fx2dtest {
 
