@@ -1,5 +1,7 @@
 #include "bare_passes.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <vulkan/vulkan.h>
 
 #include <cstring>
@@ -20,6 +22,17 @@ std::vector<uint32_t> ReadWords(const std::string& path) {
   std::vector<uint32_t> words(bytes.size() / 4);
   std::memcpy(words.data(), bytes.data(), words.size() * 4);
   return words;
+}
+// The driver stays loaded when this instance goes, as the backend keeps it: unloaded, its
+// compiler would be rebuilt per instance and its allocations could not be attributed.
+void PinLoadedDrivers() {
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void*) -> int {
+        const char* name = info->dlpi_name;
+        if (name && std::strstr(name, "libvulkan_")) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }
 }  // namespace
 
@@ -77,6 +90,7 @@ bool BarePasses::Impl::CreateDevice(std::string* error) {
   if (vkCreateInstance(&ici, nullptr, &instance) != VK_SUCCESS) return *error = "vkCreateInstance", false;
   uint32_t n = 0;
   vkEnumeratePhysicalDevices(instance, &n, nullptr);
+  PinLoadedDrivers();
   std::vector<VkPhysicalDevice> devices(n);
   vkEnumeratePhysicalDevices(instance, &n, devices.data());
   // The same choice as the backend on these machines: the CPU driver when present.
