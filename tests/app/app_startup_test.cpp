@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../demo/demoContent.h"
+#include "../support/gtkKeyPress.h"
 #include "app/sysApp.h"
 #include "appTestRun.h"
 #include "core/sysTimer.h"
@@ -28,26 +29,6 @@ struct DialogKey {
   bool bSent = false;
 };
 
-bool PutKey(GtkWidget* toplevel, guint keyval, GdkEventType type) {
-  GdkWindow* window = gtk_widget_get_window(toplevel);
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) || count == 0)
-    return false;
-  GdkEvent* event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(window));
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  event->key.group = static_cast<guint8>(keys[0].group);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  gdk_display_put_event(display, event);
-  gdk_event_free(event);
-  g_free(keys);
-  return true;
-}
-
 gboolean SendKeyToDialog(gpointer data) {
   auto* key = static_cast<DialogKey*>(data);
   GList* toplevels = gtk_window_list_toplevels();
@@ -59,7 +40,7 @@ gboolean SendKeyToDialog(gpointer data) {
   }
   g_list_free(toplevels);
   if (!dialog) return G_SOURCE_CONTINUE;
-  key->bSent = PutKey(dialog, key->uKey, GDK_KEY_PRESS) && PutKey(dialog, key->uKey, GDK_KEY_RELEASE);
+  key->bSent = testsupport::PressGtkKey(dialog, key->uKey);
   return G_SOURCE_REMOVE;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/sysMessage.h"
 #include "platform/sysWindow.h"
 #include "platformTestUtil.h"
+#include "../support/gtkKeyPress.h"
 
 namespace {
 
@@ -50,33 +51,6 @@ std::vector<std::string> ComboEntries(const sysSettingsDialog& dialog) {
   return entries;
 }
 
-// Queues a key event for a toplevel as GDK would after reading it from the X server,
-// with the hardware code the keymap gives for the key. (Events sent through the X server
-// would reach whichever window holds the focus, and tests share one server.)
-bool PutKey(GtkWidget* toplevel, guint keyval, GdkEventType type) {
-  GdkWindow* window = gtk_widget_get_window(toplevel);
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) || count == 0)
-    return false;
-  GdkEvent* event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(window));
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  event->key.group = static_cast<guint8>(keys[0].group);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  gdk_display_put_event(display, event);
-  gdk_event_free(event);
-  g_free(keys);
-  return true;
-}
-
-bool PressKey(GtkWidget* toplevel, guint keyval) {
-  return PutKey(toplevel, keyval, GDK_KEY_PRESS) && PutKey(toplevel, keyval, GDK_KEY_RELEASE);
-}
-
 // Presses a key in the dialog once it is on screen; a watchdog ends a dialog that the
 // key did not close so a failure cannot hang.
 struct KeyPress {
@@ -91,7 +65,7 @@ struct KeyPress {
 gboolean SendKeyWhenMapped(gpointer data) {
   auto* press = static_cast<KeyPress*>(data);
   if (!gtk_widget_get_mapped(press->pWindow)) return G_SOURCE_CONTINUE;
-  press->bSent = PressKey(press->pWindow, press->uKey);
+  press->bSent = testsupport::PressGtkKey(press->pWindow, press->uKey);
   press->uSender = 0;
   return G_SOURCE_REMOVE;
 }
@@ -235,7 +209,7 @@ TEST_F(sysSettingsDialogTest, RealDisplayThenTheDemoWindowInOneProcess) {
     for (GList* l = toplevels; l; l = l->next) {
       GtkWidget* window = GTK_WIDGET(l->data);
       if (GTK_IS_DIALOG(window) && gtk_widget_get_mapped(window)) {
-        PressKey(window, GDK_KEY_Return);
+        testsupport::PressGtkKey(window, GDK_KEY_Return);
         keepWaiting = G_SOURCE_REMOVE;
         break;
       }
