@@ -230,7 +230,9 @@ bool BarePasses::Impl::Init(const std::string& shaderDir, std::string* error) {
     if (vkCreateImageView(device, &vi, nullptr, &t.view) != VK_SUCCESS) return *error = "view", false;
   }
   VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  // As the backend translates the default sampler (trilinear, clamped).
   si.magFilter = si.minFilter = VK_FILTER_LINEAR;
+  si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
   si.addressModeU = si.addressModeV = si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   si.maxLod = VK_LOD_CLAMP_NONE;
   if (vkCreateSampler(device, &si, nullptr, &sampler) != VK_SUCCESS) return *error = "sampler", false;

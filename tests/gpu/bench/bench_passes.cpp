@@ -2,7 +2,7 @@
 // previous one, draw), the shape of the bloom and flare blurs, through the gpu/ backend
 // and through a bare Vulkan replay of the same passes. Frames are timed end to end with
 // two in flight, so the figure is GPU throughput plus whatever the CPU adds on top.
-// Arguments: passes per frame, clear each target first (0/1).
+// Arguments: passes per frame, clear each target first (0/1), target width and height.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +28,10 @@ bench::ChainConfig ConfigOf(const benchmark::State& state) {
   bench::ChainConfig c;
   c.passes = static_cast<uint32_t>(state.range(0));
   c.clear = state.range(1) != 0;
+  if (state.range(2) > 0) {
+    c.width = static_cast<uint32_t>(state.range(2));
+    c.height = static_cast<uint32_t>(state.range(3));
+  }
   return c;
 }
 
@@ -226,9 +230,14 @@ void BM_PassChain_BackendOverBare(benchmark::State& state) {
   state.counters["ratio"] = b > 0 ? a / b : 0.0;
 }
 
-// 68 passes is one frame of the bloom chain at the small sizes.
-BENCHMARK(BM_PassChain_Backend)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PassChain_BareVulkan)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PassChain_BackendOverBare)->Args({68, 0})->Args({68, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+// 68 passes at 160 × 80 is one frame of the bloom chain at the small sizes; 8 cleared
+// passes at 1280 × 720 are the full-size targets that a frame clears and draws.
+void ChainArgs(benchmark::internal::Benchmark* b) {
+  b->Args({68, 0, 160, 80})->Args({68, 1, 160, 80})->Args({8, 1, 1280, 720});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_PassChain_Backend)->Apply(ChainArgs);
+BENCHMARK(BM_PassChain_BareVulkan)->Apply(ChainArgs);
+BENCHMARK(BM_PassChain_BackendOverBare)->Apply(ChainArgs);
 
 }  // namespace
