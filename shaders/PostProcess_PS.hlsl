@@ -120,10 +120,11 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     if (g_iInvert != 0)
         color = 1.0f - color;
     color += g_vTint.rgb;
+    // A NaN from anywhere upstream shows as black, never as noise; infinities end at 1.
+    if (any(isnan(color)))
+        color = 0.0f;
     color = max(color, 0.0f);
     if (g_fGamma > 0.0f)
         color = pow(color, 1.0f / g_fGamma);
-    // NaN never leaves the chain: max() above maps it to 0 on this hardware's min/max rules,
-    // and the shoulder keeps infinities at 1.
     return float4(Shoulder(color), 1.0f);
 }
