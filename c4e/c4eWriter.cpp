@@ -46,6 +46,11 @@ public:
   void Mark(const wchar_t* label, const char* what) {
     if (m_marks != nullptr) m_marks->push_back({label, what, bytes.size()});
   }
+  // A section start: its mark, then its tag.
+  void Section(const wchar_t* label, int32_t tag) {
+    Mark(label, "section");
+    I32(tag);
+  }
 
   std::vector<uint8_t> bytes;
 
@@ -64,6 +69,15 @@ void WriteTrack(ByteWriter& w, const wchar_t* label, const c4eTrackDesc& track) 
     w.Vec3(key.rotation);
     w.Vec3(key.scale);
   }
+}
+
+// Position, rotation and scale of a node, then its track.
+template <class NodeDesc>
+void WriteTransformAndTrack(ByteWriter& w, const wchar_t* label, const NodeDesc& node) {
+  w.Vec3(node.position);
+  w.Vec3(node.rotation);
+  w.Vec3(node.scale);
+  WriteTrack(w, label, node.track);
 }
 
 void WriteMaterial(ByteWriter& w, const c4eMaterialDesc& m) {
@@ -124,10 +138,7 @@ void WritePolyObject(ByteWriter& w, const c4ePolyObjectDesc& o) {
     w.F32(o.uvTiling.x);
     w.F32(o.uvTiling.y);
   }
-  w.Vec3(o.position);
-  w.Vec3(o.rotation);
-  w.Vec3(o.scale);
-  WriteTrack(w, kLabelPolyObjects, o.track);
+  WriteTransformAndTrack(w, kLabelPolyObjects, o);
   if (o.noGeometry != 0) return;
   w.U8(o.hasMorph);
   if (o.hasMorph != 0) {
@@ -156,10 +167,7 @@ void WriteCamera(ByteWriter& w, const c4eCameraDesc& c) {
   w.I32(c.index);
   w.String(c.name);
   w.Id(c.id);
-  w.Vec3(c.position);
-  w.Vec3(c.rotation);
-  w.Vec3(c.scale);
-  WriteTrack(w, kLabelCameras, c.track);
+  WriteTransformAndTrack(w, kLabelCameras, c);
 }
 
 void WriteLight(ByteWriter& w, const c4eLightDesc& l) {
@@ -175,37 +183,27 @@ void WriteLight(ByteWriter& w, const c4eLightDesc& l) {
   w.F32(l.value);
   w.F32(l.value2);
   w.F32(l.angle);
-  w.Vec3(l.position);
-  w.Vec3(l.rotation);
-  w.Vec3(l.scale);
-  WriteTrack(w, kLabelLights, l.track);
+  WriteTransformAndTrack(w, kLabelLights, l);
 }
 
 }  // namespace
 
 std::vector<uint8_t> c4eWriteScene(const c4eSceneDesc& scene, std::vector<c4eFileMark>* marks) {
   ByteWriter w(marks);
-  w.Mark(kLabelFileFormat, "section");
-  w.I32(kMagic1);
+  w.Section(kLabelFileFormat, kMagic1);
   w.I32(kMagic2);
   w.I32(kMagic3);
-  w.Mark(kLabelSceneName, "section");
-  w.I32(kTagSceneName);
+  w.Section(kLabelSceneName, kTagSceneName);
   w.String(scene.name);
-  w.Mark(kLabelObjectCount, "section");
-  w.I32(kTagObjectCount);
+  w.Section(kLabelObjectCount, kTagObjectCount);
   w.I32(scene.objectCount);
-  w.Mark(kLabelPolyObjectCount, "section");
-  w.I32(kTagPolyObjectCount);
+  w.Section(kLabelPolyObjectCount, kTagPolyObjectCount);
   w.Count(kLabelPolyObjects, "polyobject count", scene.polyobjects.size());
-  w.Mark(kLabelCameraCount, "section");
-  w.I32(kTagCameraCount);
+  w.Section(kLabelCameraCount, kTagCameraCount);
   w.Count(kLabelCameras, "camera count", scene.cameras.size());
-  w.Mark(kLabelLightCount, "section");
-  w.I32(kTagLightCount);
+  w.Section(kLabelLightCount, kTagLightCount);
   w.Count(kLabelLights, "light count", scene.lights.size());
-  w.Mark(kLabelMaterialCount, "section");
-  w.I32(kTagMaterialCount);
+  w.Section(kLabelMaterialCount, kTagMaterialCount);
   w.Count(kLabelMaterials, "material count", scene.materials.size());
   w.Mark(kLabelMaterials, "section");
   for (const c4eMaterialDesc& m : scene.materials) WriteMaterial(w, m);
@@ -213,8 +211,7 @@ std::vector<uint8_t> c4eWriteScene(const c4eSceneDesc& scene, std::vector<c4eFil
   for (const c4ePolyObjectDesc& o : scene.polyobjects) WritePolyObject(w, o);
   w.Mark(kLabelCameras, "section");
   for (const c4eCameraDesc& c : scene.cameras) WriteCamera(w, c);
-  w.Mark(kLabelEnvironment, "section");
-  w.I32(kTagEnvironment);
+  w.Section(kLabelEnvironment, kTagEnvironment);
   w.Vec3(scene.environment.colour);
   w.F32(scene.environment.value);
   w.Mark(kLabelLights, "section");
