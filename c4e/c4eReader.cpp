@@ -57,60 +57,75 @@ private:
     m_scene.materialCount = ReadCount(kTagMaterialCount, kLabelMaterialCount);
   }
 
+  // A section of count items, each starting with tag; readOne fills in one item.
+  template <class T, class ReadOne>
+  void ReadList(const wchar_t* label, uint32_t count, size_t minItemSize, int32_t tag,
+                std::vector<std::unique_ptr<T>>& items, ReadOne readOne) {
+    m_label = label;
+    m_in.RequireItems(count, minItemSize);
+    items.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Expect(tag);
+      auto item = std::make_unique<T>();
+      readOne(*item);
+      items.push_back(std::move(item));
+    }
+  }
+
+  // A colour stored as three floats, with the given alpha.
+  D3DXVECTOR4 ReadColour(float alpha) {
+    const D3DXVECTOR3 c = m_in.ReadVec3();
+    return {c.x, c.y, c.z, alpha};
+  }
+
   // A string that names a map: loaded at once through the texture source.
   gpu::ShaderResourceView* LoadMap(const std::wstring& name) {
     return m_textures ? m_textures->LoadTexture(name) : nullptr;
   }
 
   void ReadMaterials() {
-    m_label = kLabelMaterials;
-    m_in.RequireItems(m_scene.materialCount, kMinMaterial);
-    m_scene.materials.reserve(m_scene.materialCount);
-    for (uint32_t i = 0; i < m_scene.materialCount; ++i) {
-      Expect(kTagMaterial);
-      auto material = std::make_unique<c4eMaterial>();
-      c4eMaterial& m = *material;
-      m.index = m_in.ReadI32();
-      m.name = m_in.ReadString();
+    ReadList(kLabelMaterials, m_scene.materialCount, kMinMaterial, kTagMaterial, m_scene.materials,
+             [this](c4eMaterial& m) { ReadMaterial(m); });
+  }
 
-      Expect(kTagMaterialBlock1);
-      if ((m.block1.present = m_in.ReadU8()) != 0) {
-        const D3DXVECTOR3 c = m_in.ReadVec3();
-        m.block1.colour = {c.x, c.y, c.z, 0.0f};
-        m.block1.level = m_in.ReadF32();
-        if ((m.block1.hasMap = m_in.ReadU8()) != 0) {
-          m.block1.mapName = m_in.ReadString();
-          m.block1.mapInteger = m_in.ReadI32();
-          m.block1.mapValue = m_in.ReadF32();
-          m.block1.map = LoadMap(m.block1.mapName);
-        }
+  void ReadMaterial(c4eMaterial& m) {
+    m.index = m_in.ReadI32();
+    m.name = m_in.ReadString();
+
+    Expect(kTagMaterialBlock1);
+    if ((m.block1.present = m_in.ReadU8()) != 0) {
+      m.block1.colour = ReadColour(0.0f);
+      m.block1.level = m_in.ReadF32();
+      if ((m.block1.hasMap = m_in.ReadU8()) != 0) {
+        m.block1.mapName = m_in.ReadString();
+        m.block1.mapInteger = m_in.ReadI32();
+        m.block1.mapValue = m_in.ReadF32();
+        m.block1.map = LoadMap(m.block1.mapName);
       }
-      Expect(kTagMaterialBlock1 + 1);
-      if ((m.block2.present = m_in.ReadU8()) != 0) {
-        const D3DXVECTOR3 c = m_in.ReadVec3();
-        m.block2.colour = {c.x, c.y, c.z, 0.0f};
-        m.block2.value = m_in.ReadF32();
-        m.block2.value2 = m_in.ReadF32();
-      }
-      ReadMapBlock(kTagMaterialBlock1 + 2, m.block3);
-      Expect(kTagMaterialBlock1 + 3);
-      if ((m.block4.present = m_in.ReadU8()) != 0) m.block4.value = m_in.ReadF32();
-      ReadMapBlock(kTagMaterialBlock1 + 4, m.block5);
-      Expect(kTagMaterialBlock1 + 5);
-      if ((m.block6.present = m_in.ReadU8()) != 0) {
-        m.block6.value = m_in.ReadF32();
-        m.block6.mapName = m_in.ReadString();
-        m.block6.map = LoadMap(m.block6.mapName);
-      }
-      Expect(kTagMaterialBlock1 + 6);
-      if ((m.block7.present = m_in.ReadU8()) != 0) {
-        m.block7.value = m_in.ReadF32();
-        m.block7.mapName = c4eCubeMapName(m_in.ReadString());
-        m.block7.map = m_textures ? m_textures->LoadCubeTexture(m.block7.mapName) : nullptr;
-      }
-      ReadMapBlock(kTagMaterialBlock1 + 7, m.block8);
-      m_scene.materials.push_back(std::move(material));
     }
+    Expect(kTagMaterialBlock1 + 1);
+    if ((m.block2.present = m_in.ReadU8()) != 0) {
+      m.block2.colour = ReadColour(0.0f);
+      m.block2.value = m_in.ReadF32();
+      m.block2.value2 = m_in.ReadF32();
+    }
+    ReadMapBlock(kTagMaterialBlock1 + 2, m.block3);
+    Expect(kTagMaterialBlock1 + 3);
+    if ((m.block4.present = m_in.ReadU8()) != 0) m.block4.value = m_in.ReadF32();
+    ReadMapBlock(kTagMaterialBlock1 + 4, m.block5);
+    Expect(kTagMaterialBlock1 + 5);
+    if ((m.block6.present = m_in.ReadU8()) != 0) {
+      m.block6.value = m_in.ReadF32();
+      m.block6.mapName = m_in.ReadString();
+      m.block6.map = LoadMap(m.block6.mapName);
+    }
+    Expect(kTagMaterialBlock1 + 6);
+    if ((m.block7.present = m_in.ReadU8()) != 0) {
+      m.block7.value = m_in.ReadF32();
+      m.block7.mapName = c4eCubeMapName(m_in.ReadString());
+      m.block7.map = m_textures ? m_textures->LoadCubeTexture(m.block7.mapName) : nullptr;
+    }
+    ReadMapBlock(kTagMaterialBlock1 + 7, m.block8);
   }
 
   void ReadMapBlock(int32_t tag, c4eMaterialMapBlock& block) {
@@ -200,86 +215,70 @@ private:
   }
 
   void ReadPolyObjects() {
-    m_label = kLabelPolyObjects;
-    m_in.RequireItems(m_scene.polyobjectCount, kMinPolyObject);
-    m_scene.polyobjects.reserve(m_scene.polyobjectCount);
-    for (uint32_t i = 0; i < m_scene.polyobjectCount; ++i) {
-      Expect(kTagPolyObject);
-      auto object = std::make_unique<c4ePolyObject>();
-      c4ePolyObject& o = *object;
-      o.index = m_in.ReadI32();
-      o.name = m_in.ReadString();
-      o.noGeometry = m_in.ReadU8();
-      o.id = m_in.ReadId();
-      o.parentId = m_in.ReadId();
-      o.flare = o.name.find(L"[flare]") != std::wstring::npos;
-      o.fresnel = o.name.find(L"[fresnel]") != std::wstring::npos;
-      o.wn = o.name.find(L"[wn]") != std::wstring::npos;
-      o.wi = o.name.find(L"[wi]") != std::wstring::npos;
-      o.materialName = m_in.ReadString();
-      if (o.materialName != sysWidenBytes(kNoMaterial)) {
-        o.uvTiling.x = m_in.ReadF32();
-        o.uvTiling.y = m_in.ReadF32();
-      }
-      ReadTransform(o);
-      ReadTrack(o);
-      if (o.noGeometry == 0) ReadMesh(o);
-      m_scene.polyobjects.push_back(std::move(object));
+    ReadList(kLabelPolyObjects, m_scene.polyobjectCount, kMinPolyObject, kTagPolyObject, m_scene.polyobjects,
+             [this](c4ePolyObject& o) { ReadPolyObject(o); });
+  }
+
+  void ReadPolyObject(c4ePolyObject& o) {
+    o.index = m_in.ReadI32();
+    o.name = m_in.ReadString();
+    o.noGeometry = m_in.ReadU8();
+    o.id = m_in.ReadId();
+    o.parentId = m_in.ReadId();
+    o.flare = o.name.find(L"[flare]") != std::wstring::npos;
+    o.fresnel = o.name.find(L"[fresnel]") != std::wstring::npos;
+    o.wn = o.name.find(L"[wn]") != std::wstring::npos;
+    o.wi = o.name.find(L"[wi]") != std::wstring::npos;
+    o.materialName = m_in.ReadString();
+    if (o.materialName != sysWidenBytes(kNoMaterial)) {
+      o.uvTiling.x = m_in.ReadF32();
+      o.uvTiling.y = m_in.ReadF32();
     }
+    ReadTransform(o);
+    ReadTrack(o);
+    if (o.noGeometry == 0) ReadMesh(o);
   }
 
   void ReadCameras() {
-    m_label = kLabelCameras;
-    m_in.RequireItems(m_scene.cameraCount, kMinCamera);
-    m_scene.cameras.reserve(m_scene.cameraCount);
-    for (uint32_t i = 0; i < m_scene.cameraCount; ++i) {
-      Expect(kTagCamera);
-      auto camera = std::make_unique<c4eCamera>();
-      camera->index = m_in.ReadI32();
-      camera->name = m_in.ReadString();
-      camera->id = m_in.ReadId();
-      ReadTransform(*camera);
-      ReadTrack(*camera);
-      m_scene.cameras.push_back(std::move(camera));
-    }
+    ReadList(kLabelCameras, m_scene.cameraCount, kMinCamera, kTagCamera, m_scene.cameras, [this](c4eCamera& camera) {
+      camera.index = m_in.ReadI32();
+      camera.name = m_in.ReadString();
+      camera.id = m_in.ReadId();
+      ReadTransform(camera);
+      ReadTrack(camera);
+    });
   }
 
   void ReadEnvironment() {
     m_label = kLabelEnvironment;
     Expect(kTagEnvironment);
     auto environment = std::make_unique<c4eEnvironment>();
-    const D3DXVECTOR3 c = m_in.ReadVec3();
-    environment->ambient = {c.x, c.y, c.z, 1.0f};
+    environment->ambient = ReadColour(1.0f);
     environment->value = m_in.ReadF32();
     m_scene.environment = std::move(environment);
   }
 
   void ReadLights() {
-    m_label = kLabelLights;
-    m_in.RequireItems(m_scene.lightCount, kMinLight);
-    m_scene.lights.reserve(m_scene.lightCount);
-    for (uint32_t i = 0; i < m_scene.lightCount; ++i) {
-      Expect(kTagLight);
-      auto light = std::make_unique<c4eLight>();
-      c4eLight& l = *light;
-      l.index = m_in.ReadI32();
-      l.name = m_in.ReadString();
-      l.id = m_in.ReadId();
-      l.targetId = m_in.ReadId();
-      l.includeCount = m_in.ReadU32();
-      m_in.RequireItems(l.includeCount, kIdSize);
-      l.includeIds.resize(l.includeCount);
-      for (c4eId& id : l.includeIds) id = m_in.ReadId();
-      l.type = m_in.ReadI32();
-      const D3DXVECTOR3 c = m_in.ReadVec3();
-      l.colour = {c.x, c.y, c.z, 0.0f};
-      l.value = m_in.ReadF32();
-      l.value2 = m_in.ReadF32();
-      l.angleDegrees = static_cast<float>(m_in.ReadF32() * kRadiansToDegrees);
-      ReadTransform(l);
-      ReadTrack(l);
-      m_scene.lights.push_back(std::move(light));
-    }
+    ReadList(kLabelLights, m_scene.lightCount, kMinLight, kTagLight, m_scene.lights,
+             [this](c4eLight& l) { ReadLight(l); });
+  }
+
+  void ReadLight(c4eLight& l) {
+    l.index = m_in.ReadI32();
+    l.name = m_in.ReadString();
+    l.id = m_in.ReadId();
+    l.targetId = m_in.ReadId();
+    l.includeCount = m_in.ReadU32();
+    m_in.RequireItems(l.includeCount, kIdSize);
+    l.includeIds.resize(l.includeCount);
+    for (c4eId& id : l.includeIds) id = m_in.ReadId();
+    l.type = m_in.ReadI32();
+    l.colour = ReadColour(0.0f);
+    l.value = m_in.ReadF32();
+    l.value2 = m_in.ReadF32();
+    l.angleDegrees = static_cast<float>(m_in.ReadF32() * kRadiansToDegrees);
+    ReadTransform(l);
+    ReadTrack(l);
   }
 
   c4eByteReader m_in;
