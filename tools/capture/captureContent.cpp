@@ -8,9 +8,19 @@
 #include "content/sysArchive.h"
 #include "content/sysContentPath.h"
 
+// The installed archive beside the running program: <prefix>/bin/../share/vortex/demo.dat.
+static std::filesystem::path InstalledArchive() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return (self.parent_path() / VORTEX_CAPTURE_BIN_TO_ARCHIVE).lexically_normal();
+}
+
 std::vector<std::filesystem::path> CaptureArchiveCandidates() {
-  return {std::filesystem::path(sysArchive::kArchiveName), std::filesystem::path(VORTEX_CAPTURE_SHARE_ARCHIVE),
-          std::filesystem::path(VORTEX_CAPTURE_BUILD_ARCHIVE)};
+  std::vector<std::filesystem::path> candidates{std::filesystem::path(sysArchive::kArchiveName)};
+  if (auto installed = InstalledArchive(); !installed.empty()) candidates.push_back(installed);
+  candidates.emplace_back(VORTEX_CAPTURE_BUILD_ARCHIVE);
+  return candidates;
 }
 
 std::filesystem::path FindCaptureArchive() {
