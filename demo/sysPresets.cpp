@@ -29,6 +29,13 @@ void ResetPostCollection(fx2dQuadPostCollection& post) {
   post.m_fGamma = defaults.m_fGamma;
 }
 
+// The middle grey and white cut-off that every bright-pass effect works with.
+template <class Effect>
+void SetToneRange(Effect& effect) {
+  effect.m_fMiddleGray = 0.5f;
+  effect.m_fWhiteCutoff = 0.8f;
+}
+
 }  // namespace
 
 // Columns: anti-aliasing; radial blur on, luminance; DOF on, passes, far; bokeh on,
@@ -69,8 +76,7 @@ void ApplyPreset(const sysEffectPreset& p, const sysEffectSet& fx) {
     r->m_iSamples = 128;
     r->m_fLength = 1.0f;
     r->m_fStrength = 10.0f;
-    r->m_fMiddleGray = 0.5f;
-    r->m_fWhiteCutoff = 0.8f;
+    SetToneRange(*r);
     r->m_f4Tint = kWhite;
   }
 
@@ -119,8 +125,7 @@ void ApplyPreset(const sysEffectPreset& p, const sysEffectSet& fx) {
     f->m_bDirt = true;
     f->m_bHalos = true;
     f->m_fLuminance = 0.08f;
-    f->m_fMiddleGray = 0.5f;
-    f->m_fWhiteCutoff = 0.8f;
+    SetToneRange(*f);
   }
 
   if (fx2dAnamorphicLensFlare* a = fx.pAnamorphic) {
@@ -128,8 +133,7 @@ void ApplyPreset(const sysEffectPreset& p, const sysEffectSet& fx) {
     a->m_fLuminance = p.fAnamorphicLuminance;
     a->m_f4Tint = p.f4AnamorphicTint;
     a->m_iBlurPasses = 32;
-    a->m_fMiddleGray = 0.5f;
-    a->m_fWhiteCutoff = 0.8f;
+    SetToneRange(*a);
   }
 
   if (fx2dBloom* b = fx.pBloom) {
@@ -138,8 +142,7 @@ void ApplyPreset(const sysEffectPreset& p, const sysEffectSet& fx) {
     b->m_f4Tint = p.f4BloomTint;
     b->m_qsBlurTexSize = 3;
     b->m_iBlurPasses = 32;
-    b->m_fMiddleGray = 0.5f;
-    b->m_fWhiteCutoff = 0.8f;
+    SetToneRange(*b);
   }
 
   if (fx.pPostProcess) ResetPostCollection(*fx.pPostProcess);
