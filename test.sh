@@ -25,5 +25,10 @@ for dir in build build-sanitize; do
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
 done
+# Short libFuzzer runs (clang-14, ASan + UBSan) of the archive, scene, image and SPIR-V
+# readers over their seed corpora and past findings.
+echo "== fuzz (build-fuzz)"
+fuzz/run.sh smoke || status=1
+
 if [ $status -eq 0 ]; then echo "test.sh: all tests passed"; else echo "test.sh: FAILURES"; fi
 exit $status
