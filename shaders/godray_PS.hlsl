@@ -1,7 +1,7 @@
 // God rays: the glow view gathered along the line from each pixel towards the light's
 // screen position. Sample i is weighted by decay^i; the sum is divided by the sum of
 // those weights, so the result is a decaying average of the glow along the ray (bounded
-// by the brightest glow it crosses), scaled by weight × exposure × 2. Density is
+// by the brightest glow it crosses), scaled by weight × exposure × 1.5. Density is
 // the share of the way to the light that the samples cover. The mix that follows adds
 // this to the picture.
 #include "fullscreen_ps.hlsli"
@@ -24,7 +24,7 @@ SamplerState g_sampler : register(s0);
 static const int kMaxSamples = 64;
 // The average along a ray is dimmer than the glow it starts from: lift it back to about
 // the glow's own level next to the light.
-static const float kGain = 2.0f;
+static const float kGain = 1.5f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
