@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "c4e/c4eScene.h"
 #include "core/sysString.h"
@@ -29,12 +32,7 @@ public:
     std::snprintf(text, sizeof text, "%.9g", value);
     Value(text);
   }
-  void Float(float value) {
-    if (!std::isfinite(value)) return Value("null");
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    Value(text);
-  }
+  void Float(float value) { Number(static_cast<double>(value)); }
   void Unsigned(uint64_t value) { Value(std::to_string(value)); }
   void Int(int64_t value) { Value(std::to_string(value)); }
   void Bool(bool value) { Value(value ? "true" : "false"); }
@@ -101,15 +99,28 @@ private:
   bool m_first = true;
 };
 
-
-void WriteMaterial(Json& j, const c4eMaterial& m, size_t index) {
+// Opens a record of a list: its place in the list, the index the file gives it, its name.
+void BeginRecord(Json& j, size_t index, int32_t fileIndex, const std::wstring& name) {
   j.BeginObject();
   j.Key("index");
   j.Unsigned(index);
   j.Key("fileIndex");
-  j.Int(m.index);
+  j.Int(fileIndex);
   j.Key("name");
-  j.String(m.name);
+  j.String(name);
+}
+
+// A list of records under key, each written by write(record, index).
+template <class Record, class Write>
+void WriteList(Json& j, const char* key, const std::vector<std::unique_ptr<Record>>& records, Write write) {
+  j.Key(key);
+  j.BeginArray();
+  for (size_t i = 0; i < records.size(); ++i) write(*records[i], i);
+  j.EndArray();
+}
+
+void WriteMaterial(Json& j, const c4eMaterial& m, size_t index) {
+  BeginRecord(j, index, m.index, m.name);
   // Every block carries the whole record's fields; those a block does not hold are its
   // defaults, and hasMap of a block without the flag tells whether it names a map.
   struct Block {
@@ -192,13 +203,7 @@ void WriteVertex(Json& j, const c4eGpuVertex& v) {
 }
 
 void WritePolyObject(Json& j, const c4eScene& scene, const c4ePolyObject& o, size_t index) {
-  j.BeginObject();
-  j.Key("index");
-  j.Unsigned(index);
-  j.Key("fileIndex");
-  j.Int(o.index);
-  j.Key("name");
-  j.String(o.name);
+  BeginRecord(j, index, o.index, o.name);
   j.Key("noGeometry");
   j.Unsigned(o.noGeometry);
   j.Key("flare");
@@ -249,13 +254,7 @@ void WritePolyObject(Json& j, const c4eScene& scene, const c4ePolyObject& o, siz
 }
 
 void WriteCamera(Json& j, const c4eCamera& c, size_t index) {
-  j.BeginObject();
-  j.Key("index");
-  j.Unsigned(index);
-  j.Key("fileIndex");
-  j.Int(c.index);
-  j.Key("name");
-  j.String(c.name);
+  BeginRecord(j, index, c.index, c.name);
   j.Key("id");
   j.Unsigned(c.id);
   WriteTransform(j, c);
@@ -265,13 +264,7 @@ void WriteCamera(Json& j, const c4eCamera& c, size_t index) {
 }
 
 void WriteLight(Json& j, const c4eLight& l, size_t index) {
-  j.BeginObject();
-  j.Key("index");
-  j.Unsigned(index);
-  j.Key("fileIndex");
-  j.Int(l.index);
-  j.Key("name");
-  j.String(l.name);
+  BeginRecord(j, index, l.index, l.name);
   j.Key("id");
   j.Unsigned(l.id);
   j.Key("targetId");
@@ -313,18 +306,10 @@ std::string c4eSceneToJson(c4eScene& scene) {
   j.Unsigned(scene.time);
   j.Key("currentCamera");
   j.Int(scene.currentCamera);
-  j.Key("materials");
-  j.BeginArray();
-  for (size_t i = 0; i < scene.materials.size(); ++i) WriteMaterial(j, *scene.materials[i], i);
-  j.EndArray();
-  j.Key("polyobjects");
-  j.BeginArray();
-  for (size_t i = 0; i < scene.polyobjects.size(); ++i) WritePolyObject(j, scene, *scene.polyobjects[i], i);
-  j.EndArray();
-  j.Key("cameras");
-  j.BeginArray();
-  for (size_t i = 0; i < scene.cameras.size(); ++i) WriteCamera(j, *scene.cameras[i], i);
-  j.EndArray();
+  WriteList(j, "materials", scene.materials, [&j](const c4eMaterial& m, size_t i) { WriteMaterial(j, m, i); });
+  WriteList(j, "polyobjects", scene.polyobjects,
+            [&j, &scene](const c4ePolyObject& o, size_t i) { WritePolyObject(j, scene, o, i); });
+  WriteList(j, "cameras", scene.cameras, [&j](const c4eCamera& c, size_t i) { WriteCamera(j, c, i); });
   j.Key("environment");
   if (scene.environment) {
     j.BeginObject();
@@ -336,10 +321,7 @@ std::string c4eSceneToJson(c4eScene& scene) {
   } else {
     j.Null();
   }
-  j.Key("lights");
-  j.BeginArray();
-  for (size_t i = 0; i < scene.lights.size(); ++i) WriteLight(j, *scene.lights[i], i);
-  j.EndArray();
+  WriteList(j, "lights", scene.lights, [&j](const c4eLight& l, size_t i) { WriteLight(j, l, i); });
   j.EndObject();
   return j.Text();
 }
