@@ -3,8 +3,11 @@
 
 #include "c4e_fixture.h"
 #include "core/sysException.h"
+#include "tests/support/exceptionMessage.h"
 
 using namespace c4etest;
+
+using testsupport::MessageOf;
 
 namespace {
 
@@ -22,15 +25,6 @@ std::unique_ptr<c4eScene> NamedScene() {
   l.name = "sun";
   desc.lights.push_back(l);
   return ReadBack(desc);
-}
-
-std::wstring MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const sysException& e) {
-    return e.m_strMessage;
-  }
-  return L"(nothing thrown)";
 }
 
 }  // namespace

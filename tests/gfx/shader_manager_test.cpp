@@ -6,6 +6,9 @@
 #include "gfx/ShaderFamily.h"
 #include "gfx/sysSM.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/support/exceptionMessage.h"
+
+using testsupport::MessageOf;
 
 namespace {
 
@@ -28,15 +31,6 @@ ShaderBase* MakeSceneShader() {
     throw;
   }
   return pShader;
-}
-
-std::wstring MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const sysException& e) {
-    return e.m_strMessage;
-  }
-  return L"(nothing thrown)";
 }
 
 class ShaderManagerTest : public GfxFixture {};

@@ -7,17 +7,11 @@
 #include "core/sysException.h"
 #include "gfx/sysTM.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/support/exceptionMessage.h"
+
+using testsupport::MessageOf;
 
 namespace {
-
-std::wstring MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const sysException& e) {
-    return e.m_strMessage;
-  }
-  return L"(nothing thrown)";
-}
 
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
   std::vector<uint8_t> rgba;
