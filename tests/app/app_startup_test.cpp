@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../demo/demoContent.h"
-#include "../support/gtkKeyPress.h"
+#include "tests/support/gtkKeyPress.h"
 #include "app/sysApp.h"
 #include "appTestRun.h"
 #include "core/sysTimer.h"

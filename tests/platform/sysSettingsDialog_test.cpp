@@ -9,7 +9,7 @@
 #include "platform/sysMessage.h"
 #include "platform/sysWindow.h"
 #include "platformTestUtil.h"
-#include "../support/gtkKeyPress.h"
+#include "tests/support/gtkKeyPress.h"
 
 namespace {
 
