@@ -1,11 +1,11 @@
 #include "c4e/ShaderC4E.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/sysException.h"
 #include "core/sysTimer.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysSM.h"
 
 namespace {
 
@@ -38,11 +38,7 @@ void ShaderC4E::Initialize() {
   for (int i = 0; i < 4; ++i) CreateParamBuffer(i, kParamSizes[i]);
 }
 
-ShaderBase* CreateShaderC4E() {
-  auto shader = std::make_unique<ShaderC4E>();
-  shader->Initialize();
-  return shader.release();
-}
+ShaderBase* CreateShaderC4E() { return sysMakeShader<ShaderC4E>(); }
 
 namespace {
 

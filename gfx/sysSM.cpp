@@ -11,45 +11,31 @@ namespace {
 constexpr const char* kFile = "sysSM.cpp";
 constexpr int kLineUnknownShader = 112;
 
-// Creates one wrapper; a wrapper whose initialisation throws has released what it made
-// and is freed here.
-template <typename T>
-ShaderBase* Make() {
-  T* pShader = new T();
-  try {
-    pShader->Initialize();
-  } catch (...) {
-    delete pShader;
-    throw;
-  }
-  return pShader;
-}
-
 }  // namespace
 
 sysSM::sysSM(sysShaderFactory pfnSceneShader) {
   const sysShaderFactory factories[eShaderCount] = {
-      Make<ShaderAntialiasing>,
-      Make<ShaderBillboard>,
-      Make<ShaderBlur>,
-      Make<ShaderBokeh>,
-      Make<ShaderBrightpass>,
+      sysMakeShader<ShaderAntialiasing>,
+      sysMakeShader<ShaderBillboard>,
+      sysMakeShader<ShaderBlur>,
+      sysMakeShader<ShaderBokeh>,
+      sysMakeShader<ShaderBrightpass>,
       std::move(pfnSceneShader),
-      Make<ShaderDesignlines>,
-      Make<ShaderDOF>,
-      Make<ShaderGodray>,
-      Make<ShaderInstanceSRT>,
-      Make<ShaderKaleidoscope>,
-      Make<ShaderKaleidoscopeBlobs>,
-      Make<ShaderMotionblur>,
-      Make<ShaderParticleCurl>,
-      Make<ShaderPlasma>,
-      Make<ShaderPostProcess>,
-      Make<ShaderPseudoLensflare>,
-      Make<ShaderQuad>,
-      Make<ShaderRadialblur>,
+      sysMakeShader<ShaderDesignlines>,
+      sysMakeShader<ShaderDOF>,
+      sysMakeShader<ShaderGodray>,
+      sysMakeShader<ShaderInstanceSRT>,
+      sysMakeShader<ShaderKaleidoscope>,
+      sysMakeShader<ShaderKaleidoscopeBlobs>,
+      sysMakeShader<ShaderMotionblur>,
+      sysMakeShader<ShaderParticleCurl>,
+      sysMakeShader<ShaderPlasma>,
+      sysMakeShader<ShaderPostProcess>,
+      sysMakeShader<ShaderPseudoLensflare>,
+      sysMakeShader<ShaderQuad>,
+      sysMakeShader<ShaderRadialblur>,
       nullptr,
-      Make<ShaderTexmix>,
+      sysMakeShader<ShaderTexmix>,
   };
   try {
     for (int i = 0; i < eShaderCount; ++i) {

@@ -10,6 +10,20 @@
 // behind.
 using sysShaderFactory = std::function<ShaderBase*()>;
 
+// The factory of wrapper T: a wrapper whose initialisation throws has released what it
+// made and is freed here before the exception goes on.
+template <typename T>
+ShaderBase* sysMakeShader() {
+  T* pShader = new T();
+  try {
+    pShader->Initialize();
+  } catch (...) {
+    delete pShader;
+    throw;
+  }
+  return pShader;
+}
+
 // Shader numbers of the table.
 enum eShader : int {
   eShaderAntialiasing = 0,

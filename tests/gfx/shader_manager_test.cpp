@@ -22,17 +22,6 @@ public:
   }
 };
 
-ShaderBase* MakeSceneShader() {
-  auto* pShader = new SceneShaderStandIn();
-  try {
-    pShader->Initialize();
-  } catch (...) {
-    delete pShader;
-    throw;
-  }
-  return pShader;
-}
-
 class ShaderManagerTest : public GfxFixture {};
 
 TEST_F(ShaderManagerTest, LoadsEveryShaderInTableOrderAndHandsThemOut) {
@@ -40,7 +29,7 @@ TEST_F(ShaderManagerTest, LoadsEveryShaderInTableOrderAndHandsThemOut) {
   m_pFont->m_onStatusText = [&](const std::wstring& text) { shown.push_back(text); };
   SamplerBase* pSampler = EnsureSampler();
 
-  sysSM* pSM = new sysSM(MakeSceneShader);
+  sysSM* pSM = new sysSM(sysMakeShader<SceneShaderStandIn>);
   g_pSM = pSM;
 
   const std::vector<std::wstring> expected = {
@@ -90,7 +79,7 @@ TEST_F(ShaderManagerTest, MissingCompiledFileNamesTheFullPath) {
   // A wrapper whose second file is missing releases what it loaded; the manager passes the
   // message on and keeps nothing.
   std::filesystem::remove("vortex_data/quad_PS.cso");
-  EXPECT_EQ(MessageOf([&] { sysSM manager(MakeSceneShader); }),
+  EXPECT_EQ(MessageOf([&] { sysSM manager(sysMakeShader<SceneShaderStandIn>); }),
             L"shaderBase.cpp, line:162\nShaderBase::CompileCreateShader\nvortex_data/quad_PS.cso");
 }
 

@@ -29,11 +29,7 @@ protected:
   }
   void SetUp() override {
     GfxFixture::SetUp();
-    m_pSM = new sysSM([] {
-      auto* p = new ShaderQuad();  // the scene shader is tested with the scenes
-      p->Initialize();
-      return p;
-    });
+    m_pSM = new sysSM(sysMakeShader<ShaderQuad>);  // the scene shader is tested with the scenes
     m_pTM = new sysTM();
     m_pTM->SetDevice(g_pDevice);
     std::vector<uint8_t> rgba(4 * 4 * 4, 200);
