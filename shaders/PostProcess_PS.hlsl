@@ -18,8 +18,8 @@
 //  invert            1 − colour
 //  tint              added as it is
 //  gamma             colour^(1 / gamma) for gamma > 0
-// Last comes the display conversion: HDR values above 0.8 roll off smoothly towards 1
-// instead of clipping, so bright light keeps its shape and hue instead of flat white.
+// With every switch off (and gamma 1) the picture passes through unchanged, HDR values
+// included; a NaN from upstream ends as black.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbPostProcess : register(b0)
@@ -58,14 +58,6 @@ float3 HueShift(float3 color, float turn)
     float angle = turn * 6.2831853f;
     float c = cos(angle);
     return color * c + cross(k, color) * sin(angle) + k * dot(k, color) * (1.0f - c);
-}
-
-float3 Shoulder(float3 c)
-{
-    const float knee = 0.8f;
-    const float room = 1.0f - knee;
-    float3 over = max(c - knee, 0.0f);
-    return min(c, knee) + room * (1.0f - exp(-over / room));
 }
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
@@ -120,11 +112,10 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     if (g_iInvert != 0)
         color = 1.0f - color;
     color += g_vTint.rgb;
-    // A NaN from anywhere upstream shows as black, never as noise; infinities end at 1.
+    // A NaN from anywhere upstream shows as black, never as noise.
     if (any(isnan(color)))
         color = 0.0f;
-    color = max(color, 0.0f);
-    if (g_fGamma > 0.0f)
-        color = pow(color, 1.0f / g_fGamma);
-    return float4(Shoulder(color), 1.0f);
+    if (g_fGamma > 0.0f && g_fGamma != 1.0f)
+        color = pow(max(color, 0.0f), 1.0f / g_fGamma);
+    return float4(color, 1.0f);
 }

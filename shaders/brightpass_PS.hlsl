@@ -4,7 +4,7 @@
 // exposed / white²), the cut-off taken in the same exposed units), then only the part
 // above the threshold is kept and compressed into 0…1 (excess / (excess + offset)), and
 // tinted. At the usual settings (luminance 0.08, grey 0.5, cut-off 0.8) mid tones give
-// nothing, a surface at 1.0 about 0.3 and very bright light approaches 1.
+// nothing, a surface at 0.8 about 0.3, one at 1.0 about 0.65 and brighter light approaches 1.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbBrightpass : register(b0)
@@ -19,8 +19,8 @@ cbuffer cbBrightpass : register(b0)
 Texture2D g_texture : register(t0);
 SamplerState g_sampler : register(s0);
 
-static const float kThreshold = 5.0f;
-static const float kOffset = 6.0f;
+static const float kThreshold = 5.5f;
+static const float kOffset = 1.2f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
