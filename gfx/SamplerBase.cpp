@@ -1,6 +1,7 @@
 #include "core/sysException.h"
 #include "gfx/ShaderBase.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 
 SamplerBase* g_pSampler = nullptr;
 
@@ -24,13 +25,6 @@ void CreateSampler(gpu::TEXTURE_ADDRESS_MODE mode, int iLine, gpu::SamplerState*
   desc.MaxLOD = gpu::FLOAT32_MAX;
   const HRESULT hr = g_pDevice->CreateSamplerState(desc, ppOut);
   if (FAILED(hr)) throw sysException(sysHResultMessage(kFile, iLine, "SamplerBase::SamplerBase", hr));
-}
-
-void SafeRelease(gpu::SamplerState*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
 }
 
 void ReleaseAll(SamplerBase& samplers) {

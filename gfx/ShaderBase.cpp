@@ -9,6 +9,7 @@
 #include "core/sysString.h"
 #include "gfx/sysD3D11.h"
 #include "gfx/sysFont.h"
+#include "gfx/sysRelease.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ constexpr int kLineMapParam = 477;
 constexpr std::streamoff kMaxShaderFileSize = 16 * 1024 * 1024;
 
 constexpr uint32_t kThreadsPerGroup = 1024;
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 template <typename T>
 void SafeDelete(T*& p) {

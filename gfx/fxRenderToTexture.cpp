@@ -2,6 +2,7 @@
 
 #include "core/sysException.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "gfx/sysRSM.h"
 #include "platform/sysWindow.h"
 
@@ -13,14 +14,6 @@ constexpr int kLineTexture = 111;
 constexpr int kLineRTV = 119;
 constexpr int kLineSRV = 128;
 constexpr int kLineStaging = 159;
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 gpu::DepthStencilView* SharedDepthView() { return g_pRSM ? g_pRSM->m_pDSV : nullptr; }
 

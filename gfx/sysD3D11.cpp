@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/sysRelease.h"
+
 gpu::Device* g_pDevice = nullptr;
 gpu::DeviceContext* g_pContext = nullptr;
 sysD3D11* g_pD3D11 = nullptr;
-
-namespace {
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
-}  // namespace
 
 sysD3D11::~sysD3D11() { Shutdown(); }
 

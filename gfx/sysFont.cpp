@@ -7,6 +7,7 @@
 #include "core/sysString.h"
 #include "gfx/ShaderBase.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "platform/sysTextRaster.h"
 
 sysFont* g_pFont = nullptr;
@@ -14,14 +15,6 @@ sysFont* g_pFont = nullptr;
 namespace {
 
 constexpr size_t kMaxShaderBytes = 1024 * 1024;
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 bool ReadShader(const std::wstring& strName, std::vector<uint8_t>* pBytes) {
   std::ifstream file(sysWideToUtf8(ShaderObjectPath(strName)), std::ios::binary);

@@ -1,6 +1,7 @@
 #include "gfx/sysRSM.h"
 
 #include "core/sysException.h"
+#include "gfx/sysRelease.h"
 #include "platform/sysWindow.h"
 
 sysRSM* g_pRSM = nullptr;
@@ -12,14 +13,6 @@ constexpr const char* kFile = "sysRSM.cpp";
 constexpr int kLineRaster[eRasterCount] = {209, 215, 221, 227, 233, 239};
 constexpr int kLineDepth[eDepthCount] = {268, 275, 282};
 constexpr int kLineBlend[eBlendCount] = {304, 316, 328};
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/sysString.h"
 #include "gfx/sysD3D11.h"
 #include "gfx/sysImageFile.h"
+#include "gfx/sysRelease.h"
 
 sysTM* g_pTM = nullptr;
 
@@ -26,14 +27,6 @@ constexpr int kLineTextureEmpty = 101;
 constexpr int kLineTextureLoad = 118;
 constexpr int kLineCubeEmpty = 135;
 constexpr int kLineCubeLoad = 156;
-
-template <typename T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 int FindEntry(const std::vector<TextureEntry*>& list, const std::wstring& strName) {
   for (size_t i = 0; i < list.size(); ++i) {
