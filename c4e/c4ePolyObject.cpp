@@ -5,6 +5,7 @@
 
 #include "c4e/c4eMaterial.h"
 #include "core/sysException.h"
+#include "gfx/sysRelease.h"
 #include "gpu/gpu.h"
 
 namespace {
@@ -60,16 +61,11 @@ D3DXVECTOR2 CornerUV(const c4eFaceUV& uv, int k, const D3DXVECTOR2& tiling) {
 
 uint32_t Corner(const c4eFace& face, int k) { return k == 0 ? face.i0 : k == 1 ? face.i1 : face.i2; }
 
-void Release(gpu::Buffer*& buffer) {
-  if (buffer != nullptr) buffer->Release();
-  buffer = nullptr;
-}
-
 }  // namespace
 
 c4ePolyObject::~c4ePolyObject() {
-  Release(indexBuffer);
-  Release(vertexBuffer);
+  SafeRelease(indexBuffer);
+  SafeRelease(vertexBuffer);
 }
 
 D3DXVECTOR3 c4ePolyObject::VertexPosition(uint32_t index) const {
@@ -174,8 +170,8 @@ bool c4ePolyObject::InitializeBuffers(gpu::Device* device) {
   std::vector<uint32_t> indices(expanded.size());
   for (size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<uint32_t>(k);
 
-  Release(indexBuffer);
-  Release(vertexBuffer);
+  SafeRelease(indexBuffer);
+  SafeRelease(vertexBuffer);
   // A mesh without triangles has nothing to draw; it keeps no buffers (the renderer
   // skips objects without them) instead of asking the device for zero-byte ones.
   if (expanded.empty()) return true;

@@ -5,6 +5,7 @@
 #include "core/sysException.h"
 #include "gfx/ShaderFamily.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "gfx/sysRSM.h"
 #include "gfx/sysSM.h"
 
@@ -22,10 +23,7 @@ fx3dBillboardBase::~fx3dBillboardBase() { Release(); }
 void fx3dBillboardBase::Release() {
   delete[] vertices;
   vertices = nullptr;
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    vertexBuffer = nullptr;
-  }
+  SafeRelease(vertexBuffer);
 }
 
 void fx3dBillboardBase::CreateVertexBuffer(const fx3dBillboardVertex* pInitial) {

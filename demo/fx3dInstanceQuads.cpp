@@ -6,6 +6,7 @@
 #include "core/sysTimer.h"
 #include "gfx/ShaderFamily.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "gfx/sysRSM.h"
 
 namespace {
@@ -39,10 +40,7 @@ fx3dInstanceQuads::fx3dInstanceQuads() {
   }
 }
 
-fx3dInstanceQuads::~fx3dInstanceQuads() {
-  if (vertexBuffer) vertexBuffer->Release();
-  vertexBuffer = nullptr;
-}
+fx3dInstanceQuads::~fx3dInstanceQuads() { SafeRelease(vertexBuffer); }
 
 bool fx3dInstanceQuads::CreateVertexBuffer(float fAspectInv) {
   if (!g_pDevice) return false;

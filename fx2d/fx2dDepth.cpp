@@ -4,6 +4,7 @@
 
 #include "fx2d/fx2dSharedQuads.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "gfx/sysRSM.h"
 #include "gfx/sysSM.h"
 #include "platform/sysWindow.h"
@@ -36,12 +37,7 @@ void fx2dQuadDOF::Render() {
 
 // --- bokeh ------------------------------------------------------------------------------
 
-fx2dBokeh::~fx2dBokeh() {
-  if (m_pPointBuffer) {
-    m_pPointBuffer->Release();
-    m_pPointBuffer = nullptr;
-  }
-}
+fx2dBokeh::~fx2dBokeh() { SafeRelease(m_pPointBuffer); }
 
 void fx2dBokeh::ResetParameters() {
   m_fLuminance = 0.44f;
@@ -77,10 +73,7 @@ bool fx2dBokeh::CreateBokeh() {
   const std::vector<float> points = BuildBokehPoints(g_iScreenWidth, g_iScreenHeight);
   if (points.empty()) return false;
 
-  if (m_pPointBuffer) {
-    m_pPointBuffer->Release();
-    m_pPointBuffer = nullptr;
-  }
+  SafeRelease(m_pPointBuffer);
   gpu::BufferDesc desc;
   desc.ByteWidth = static_cast<uint32_t>(points.size() * sizeof(float));
   desc.Usage = gpu::USAGE_DEFAULT;

@@ -2,6 +2,7 @@
 
 #include "core/sysException.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysRelease.h"
 #include "gfx/sysRSM.h"
 #include "gfx/sysSM.h"
 #include "gfx/sysTM.h"
@@ -18,14 +19,8 @@ D3DXMATRIX IdentityMatrix() {
 fx2dBase::~fx2dBase() { ReleaseGeometry(); }
 
 void fx2dBase::ReleaseGeometry() {
-  if (m_pIndexBuffer) {
-    m_pIndexBuffer->Release();
-    m_pIndexBuffer = nullptr;
-  }
-  if (m_pVertexBuffer) {
-    m_pVertexBuffer->Release();
-    m_pVertexBuffer = nullptr;
-  }
+  SafeRelease(m_pIndexBuffer);
+  SafeRelease(m_pVertexBuffer);
 }
 
 bool fx2dBase::BuildGeometry(const fxDescQuad& desc, int iQuadSize) {
