@@ -208,22 +208,23 @@ void ChainTest::TearDown() {
 
 void ChainTest::ResetEffects(int64_t t) {
   fxQuadManager& qm = *s->qm;
-  qm.m_upQuad_AntiAliasing->m_bActive = false;
   fxPostProcessBase* effects[] = {qm.m_upQuad_RadialBlur.get(), qm.m_upQuad_DOF.get(),
                                   qm.m_upQuad_MotionBlur.get(),  qm.m_upQuad_GodRay.get(),
                                   qm.m_upQuad_PseudoLensFlare.get(), s->bokeh, s->bloom, s->anamorphic};
   for (fxPostProcessBase* e : effects) e->ResetParameters();
-  qm.m_upQuad_RadialBlur->m_bActive = false;
-  qm.m_upQuad_DOF->m_bActive = false;
+  SetEveryEffect(false);
   qm.m_upQuad_DOF->m_bExternDepth = false;
-  qm.m_upQuad_MotionBlur->m_bActive = false;
-  qm.m_upQuad_GodRay->m_bActive = false;
-  qm.m_upQuad_PseudoLensFlare->m_bActive = false;
-  s->bokeh->m_bActive = false;
-  s->bloom->m_bActive = false;
-  s->anamorphic->m_bActive = false;
   s->timer.m_llElapsed = t;
   s->timer.m_iFPS = 60;
+}
+
+void ChainTest::SetEveryEffect(bool bActive) {
+  fxQuadManager& qm = *s->qm;
+  for (bool* active : {&qm.m_upQuad_AntiAliasing->m_bActive, &qm.m_upQuad_RadialBlur->m_bActive,
+                       &qm.m_upQuad_DOF->m_bActive, &s->bokeh->m_bActive, &qm.m_upQuad_MotionBlur->m_bActive,
+                       &qm.m_upQuad_GodRay->m_bActive, &qm.m_upQuad_PseudoLensFlare->m_bActive,
+                       &s->anamorphic->m_bActive, &s->bloom->m_bActive})
+    *active = bActive;
 }
 
 void ChainTest::DrawScene() {

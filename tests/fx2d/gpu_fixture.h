@@ -66,6 +66,8 @@ protected:
 
   // Every effect off, parameters at their defaults, demo time t.
   void ResetEffects(int64_t t = 0);
+  // Switches every effect of the chain on or off, leaving its parameters alone.
+  void SetEveryEffect(bool bActive);
   // Fills the four scene views with the test picture and copies the colour into target 3,
   // as a scene programme does.
   void DrawScene();

@@ -91,17 +91,9 @@ TEST_F(ChainPixels, FullChainFrame) {
   fxQuadManager& qm = *s->qm;
   DrawScene();
   ResetEffects(15000);  // inside the design-lines window
-  qm.m_upQuad_AntiAliasing->m_bActive = true;
-  qm.m_upQuad_RadialBlur->m_bActive = true;
-  qm.m_upQuad_DOF->m_bActive = true;
-  s->bokeh->m_bActive = true;
-  qm.m_upQuad_MotionBlur->m_bActive = true;
-  qm.m_upQuad_GodRay->m_bActive = true;
+  SetEveryEffect(true);
   qm.m_upQuad_GodRay->m_f2Position[0] = 0.175f;
   qm.m_upQuad_GodRay->m_f2Position[1] = 0.65f;
-  qm.m_upQuad_PseudoLensFlare->m_bActive = true;
-  s->anamorphic->m_bActive = true;
-  s->bloom->m_bActive = true;
   s->chain->Run(s->chain->Target(1));
 
   std::vector<uint8_t> rgba;

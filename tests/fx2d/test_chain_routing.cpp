@@ -179,7 +179,6 @@ TEST_F(ChainRouting, DefaultPassCountsDrawTheBlurQuadTwicePerPass) {
 // Every active step swaps source and destination; the composite reads whichever holds
 // the last result.
 TEST_F(ChainRouting, CompositeReadsTheLastResult) {
-  fxQuadManager& qm = *s->qm;
   auto composite = [&] { return Run().back(); };
   DrawScene();
   s->bloom->m_bActive = true;
@@ -187,13 +186,7 @@ TEST_F(ChainRouting, CompositeReadsTheLastResult) {
   s->anamorphic->m_bActive = true;
   EXPECT_EQ(composite(), "PostProcess>1<3");
 
-  qm.m_upQuad_AntiAliasing->m_bActive = true;
-  qm.m_upQuad_RadialBlur->m_bActive = true;
-  qm.m_upQuad_DOF->m_bActive = true;
-  s->bokeh->m_bActive = true;
-  qm.m_upQuad_MotionBlur->m_bActive = true;
-  qm.m_upQuad_GodRay->m_bActive = true;
-  qm.m_upQuad_PseudoLensFlare->m_bActive = true;
+  SetEveryEffect(true);  // the other seven as well
   EXPECT_EQ(composite(), "PostProcess>1<4");  // nine swaps
   s->timer.m_llElapsed = 15000;
   EXPECT_EQ(composite(), "PostProcess>1<3");  // and the design lines
