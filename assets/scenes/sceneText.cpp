@@ -141,17 +141,10 @@ void DropStraightPoints(Contour& loop) {
   }
 }
 
-bool Boundary(const std::vector<Contour>& contours, std::vector<Contour>& loops) {
-  GLUtesselator* tess = gluNewTess();
-  if (tess == nullptr) return false;
-  BoundaryResult result;
-  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, Callback(OnLoopBegin));
-  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, Callback(OnLoopVertex));
-  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, Callback(OnLoopCombine));
-  gluTessCallback(tess, GLU_TESS_ERROR_DATA, Callback(OnLoopError));
-  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-  gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
-  gluTessNormal(tess, 0.0, 0.0, 1.0);
+// Hands the contours to the tessellator as one polygon, with result as its data. Each
+// point is kept in result.points, where GLU reads it, and its index in result.vertices.
+template <class Result>
+void FeedContours(GLUtesselator* tess, const std::vector<Contour>& contours, Result& result) {
   gluTessBeginPolygon(tess, &result);
   for (const Contour& c : contours) {
     gluTessBeginContour(tess);
@@ -163,6 +156,20 @@ bool Boundary(const std::vector<Contour>& contours, std::vector<Contour>& loops)
     gluTessEndContour(tess);
   }
   gluTessEndPolygon(tess);
+}
+
+bool Boundary(const std::vector<Contour>& contours, std::vector<Contour>& loops) {
+  GLUtesselator* tess = gluNewTess();
+  if (tess == nullptr) return false;
+  BoundaryResult result;
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, Callback(OnLoopBegin));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, Callback(OnLoopVertex));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, Callback(OnLoopCombine));
+  gluTessCallback(tess, GLU_TESS_ERROR_DATA, Callback(OnLoopError));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+  gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
+  gluTessNormal(tess, 0.0, 0.0, 1.0);
+  FeedContours(tess, contours, result);
   gluDeleteTess(tess);
   if (result.error != 0) return false;
   loops.clear();
@@ -192,17 +199,7 @@ bool Tessellate(const std::vector<Contour>& contours, TessResult& result) {
   gluTessCallback(tess, GLU_TESS_ERROR_DATA, Callback(OnError));
   gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
   gluTessNormal(tess, 0.0, 0.0, 1.0);
-  gluTessBeginPolygon(tess, &result);
-  for (const Contour& c : contours) {
-    gluTessBeginContour(tess);
-    for (const D3DXVECTOR2& p : c) {
-      result.points.push_back({p.x, p.y, 0.0});
-      result.vertices.push_back({static_cast<int32_t>(result.points.size() - 1)});
-      gluTessVertex(tess, result.points.back().data(), &result.vertices.back());
-    }
-    gluTessEndContour(tess);
-  }
-  gluTessEndPolygon(tess);
+  FeedContours(tess, contours, result);
   gluDeleteTess(tess);
   return result.error == 0 && result.corners.size() % 3 == 0;
 }
