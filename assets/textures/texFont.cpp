@@ -6,6 +6,18 @@
 
 #include <cmath>
 
+namespace {
+
+// The kerning between two glyphs in pixels; 0 when the face has none or a glyph is missing.
+float KerningPixels(FT_Face face, FT_UInt previous, FT_UInt glyph) {
+  if (previous == 0 || glyph == 0 || !FT_HAS_KERNING(face)) return 0.0f;
+  FT_Vector kern;
+  if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) != 0) return 0.0f;
+  return static_cast<float>(kern.x) / 64.0f;
+}
+
+}  // namespace
+
 std::filesystem::path texFindFontFile(const std::string& pattern) {
   std::filesystem::path result;
   FcConfig* config = FcInitLoadConfigAndFonts();
@@ -69,11 +81,7 @@ void texFont::Rasterise(const std::string& text, float x, float baseline, Plot p
   FT_UInt previous = 0;
   for (unsigned char ch : text) {
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
-    if (previous != 0 && glyph != 0 && FT_HAS_KERNING(face)) {
-      FT_Vector kern;
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) == 0)
-        penX += static_cast<float>(kern.x) / 64.0f;
-    }
+    penX += KerningPixels(face, previous, glyph);
     if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -96,11 +104,7 @@ float texFont::Measure(const std::string& text) const {
   FT_UInt previous = 0;
   for (unsigned char ch : text) {
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
-    if (previous != 0 && glyph != 0 && FT_HAS_KERNING(face)) {
-      FT_Vector kern;
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) == 0)
-        width += static_cast<float>(kern.x) / 64.0f;
-    }
+    width += KerningPixels(face, previous, glyph);
     if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0)
       width += static_cast<float>(face->glyph->advance.x) / 64.0f;
     previous = glyph;
