@@ -4,9 +4,9 @@ function(vortex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # GCC 12 reports impossible sizes inside std::string and std::vector once inlined
-    # (its known -Wrestrict / -Wstringop-overflow / -Warray-bounds false positives);
+    # (its known -Wrestrict / -Wstringop-* / -Warray-bounds false positives);
     # they say nothing about our code, and the sanitizer build checks bounds for real.
-    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
   endif()
 endfunction()
 
