@@ -11,8 +11,6 @@ constexpr uint32_t kHostVfat = 14;
 
 constexpr uint32_t kUnixDirectoryBit = 1u << 30;
 constexpr uint32_t kUnixOwnerWriteBit = 1u << 23;
-constexpr uint32_t kUnixTypeMask = 0170000u << 16;
-constexpr uint32_t kUnixLinkType = 0120000u << 16;
 
 constexpr uint16_t kTimestampFieldId = 0x5455;
 
@@ -37,10 +35,6 @@ uint32_t sysEntryAttributes(uint32_t versionMadeBy, uint32_t externalAttributes)
   if (externalAttributes & kUnixDirectoryBit) attributes |= kEntryDirectory;
   if (!(externalAttributes & kUnixOwnerWriteBit)) attributes |= kEntryReadOnly;
   return attributes;
-}
-
-bool sysEntryIsUnixLink(uint32_t versionMadeBy, uint32_t externalAttributes) {
-  return !IsDosLikeHost(versionMadeBy) && (externalAttributes & kUnixTypeMask) == kUnixLinkType;
 }
 
 int64_t sysDosTimeToUnix(uint32_t dosDateTime) {

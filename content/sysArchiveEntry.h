@@ -33,10 +33,6 @@ struct sysArchiveEntry {
 // clear, and always archive.
 uint32_t sysEntryAttributes(uint32_t versionMadeBy, uint32_t externalAttributes);
 
-// True when a Unix-host entry's mode says symbolic link. Such an entry is extracted as a
-// plain file holding the link text, never as a link.
-bool sysEntryIsUnixLink(uint32_t versionMadeBy, uint32_t externalAttributes);
-
 // The DOS date and time (date in the high 16 bits) taken as local time, in Unix seconds.
 int64_t sysDosTimeToUnix(uint32_t dosDateTime);
 
