@@ -31,8 +31,6 @@ inline size_t toFrame(double seconds) {
 // Equal-tempered pitch: note 69 is 440 Hz; fractional notes glide smoothly.
 inline float midiToHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
 
-inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
-
 // Constant-power pan: pan 0 is hard left, 0.5 centre, 1 hard right.
 inline std::pair<float, float> panGains(float pan) {
   const float a = pan * 0.5f * kPi;

@@ -8,19 +8,6 @@ std::vector<std::string> sceneFileNames() {
           "ufo.c4e",          "alien.c4e", "greets.c4e",    "creds.c4e"};
 }
 
-std::vector<std::string> sceneMapNames(const c4eSceneDesc& scene) {
-  std::vector<std::string> names;
-  for (const c4eMaterialDesc& m : scene.materials) {
-    if (m.block1.present && m.block1.hasMap) names.push_back(m.block1.mapName);
-    if (m.block3.present) names.push_back(m.block3.mapName);
-    if (m.block5.present) names.push_back(m.block5.mapName);
-    if (m.block6.present) names.push_back(m.block6.mapName);
-    if (m.block7.present) names.push_back(m.block7.mapName);
-    if (m.block8.present) names.push_back(m.block8.mapName);
-  }
-  return names;
-}
-
 bool sceneWriteAll(const std::filesystem::path& folder, std::string& error) {
   const std::filesystem::path font = texFindFontFile(kTexFontPattern);
   if (font.empty()) {

@@ -25,8 +25,5 @@ bool sceneBuildCreds(const std::filesystem::path& font, c4eSceneDesc& scene, std
 // "kaleidoscope.c4e" … "creds.c4e", in load order.
 std::vector<std::string> sceneFileNames();
 
-// Every map and cube map that the scenes' materials name (as written in the files).
-std::vector<std::string> sceneMapNames(const c4eSceneDesc& scene);
-
 // Builds and writes every scene into folder; false with a message on the first failure.
 bool sceneWriteAll(const std::filesystem::path& folder, std::string& error);
