@@ -28,7 +28,6 @@ public:
   // Loads the music file at `utf8Path`; false when the device is closed or the file
   // cannot be read as music.
   bool LoadMusic(const std::string& utf8Path);
-  bool HasMusic() const { return m_pMusic != nullptr; }
   // Starts the loaded music once, from its beginning; no effect without music.
   void PlayMusic();
 

@@ -14,7 +14,6 @@ struct audioPcm {
   size_t Frames() const {
     return iChannels > 0 ? samples.size() / static_cast<size_t>(iChannels) : 0;
   }
-  double Seconds() const { return iRate > 0 ? static_cast<double>(Frames()) / iRate : 0.0; }
 };
 
 // The peak level of a block: its largest sample value, and never below 0 (negative

@@ -57,7 +57,6 @@ sysTextRaster* sysTextRaster::Create(const std::wstring& strFamily, float fPoint
   }
   sysTextRaster* pRaster = new sysTextRaster();
   pRaster->m_pFont = pFont;
-  pRaster->m_strFile = strFile;
   return pRaster;
 }
 

@@ -26,11 +26,7 @@ public:
   // an empty image. False when the text cannot be rendered.
   bool Render(const std::wstring& strText, uint32_t color, sysTextImage* pImage) const;
 
-  // The file fontconfig chose.
-  const std::string& GetFontFile() const { return m_strFile; }
-
 private:
   sysTextRaster() = default;
   void* m_pFont = nullptr;  // TTF_Font
-  std::string m_strFile;
 };
