@@ -31,7 +31,6 @@ public:
   void RequireItems(uint64_t count, size_t itemSize) const;
 
   size_t Remaining() const { return m_size - m_offset; }
-  size_t Offset() const { return m_offset; }
 
 private:
   void Take(void* out, size_t bytes);
