@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "content/sysContentPath.h"
 #include "core/sysException.h"
-#include "core/sysString.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysFileBytes.h"
 #include "gfx/sysFont.h"
 #include "gfx/sysRelease.h"
 
@@ -35,7 +34,7 @@ constexpr int kLineMapParam = 477;
 
 // Compiled shaders are a few kilobytes; anything beyond this is not one of ours and is
 // refused before it is read into memory.
-constexpr std::streamoff kMaxShaderFileSize = 16 * 1024 * 1024;
+constexpr uint64_t kMaxShaderFileSize = 16 * 1024 * 1024;
 
 constexpr uint32_t kThreadsPerGroup = 1024;
 
@@ -74,19 +73,10 @@ void ShaderBase::CompileCreateShader(int iStage, const std::wstring& strName) {
 
   const std::wstring strPath = ShaderObjectPath(strName);
   const char* const szFunction = "ShaderBase::CompileCreateShader";
-  std::ifstream file(sysWideToUtf8(strPath), std::ios::binary);
-  if (!file) throw sysException(sysTextMessage(kFile, kLineOpen, szFunction, strPath));
-
-  file.seekg(0, std::ios::end);
-  const std::streamoff iLength = file.tellg();
-  if (iLength < 0) throw sysException(sysTextMessage(kFile, kLineOpen, szFunction, strPath));
-  if (iLength > kMaxShaderFileSize) ThrowHr(kLineBlob, szFunction, E_OUTOFMEMORY);
-  std::vector<uint8_t> bytes(static_cast<size_t>(iLength));
-  file.seekg(0, std::ios::beg);
-  if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), iLength)) {
-    throw sysException(sysTextMessage(kFile, kLineOpen, szFunction, strPath));
-  }
-  file.close();
+  std::vector<uint8_t> bytes;
+  const sysFileRead read = sysReadFileBytes(strPath, kMaxShaderFileSize, &bytes);
+  if (read == sysFileRead::eTooLarge) ThrowHr(kLineBlob, szFunction, E_OUTOFMEMORY);
+  if (read != sysFileRead::eOk) throw sysException(sysTextMessage(kFile, kLineOpen, szFunction, strPath));
 
   ShaderBlob* pBlob = new ShaderBlob(std::move(bytes));
   switch (iStage) {

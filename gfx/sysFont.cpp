@@ -1,12 +1,11 @@
 #include "gfx/sysFont.h"
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "core/sysString.h"
 #include "gfx/ShaderBase.h"
 #include "gfx/sysD3D11.h"
+#include "gfx/sysFileBytes.h"
 #include "gfx/sysRelease.h"
 #include "platform/sysTextRaster.h"
 
@@ -17,14 +16,7 @@ namespace {
 constexpr size_t kMaxShaderBytes = 1024 * 1024;
 
 bool ReadShader(const std::wstring& strName, std::vector<uint8_t>* pBytes) {
-  std::ifstream file(sysWideToUtf8(ShaderObjectPath(strName)), std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff iLength = file.tellg();
-  if (iLength <= 0 || static_cast<size_t>(iLength) > kMaxShaderBytes) return false;
-  file.seekg(0, std::ios::beg);
-  pBytes->resize(static_cast<size_t>(iLength));
-  return static_cast<bool>(file.read(reinterpret_cast<char*>(pBytes->data()), iLength));
+  return sysReadFileBytes(ShaderObjectPath(strName), kMaxShaderBytes, pBytes) == sysFileRead::eOk && !pBytes->empty();
 }
 
 }  // namespace
