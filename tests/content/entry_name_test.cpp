@@ -35,6 +35,8 @@ TEST(EntryNameTest, RecordNamesAreUtf8WithinTheUtf16Limit) {
   // e-acute, a CJK character, a character beyond the BMP (two UTF-16 units), a stray byte.
   EXPECT_EQ(sysEntryRecordName("\xC3\xA9/\xE6\x97\xA5/\xF0\x9F\x8E\xB5\xFF"),
             std::wstring(L"\u00E9/\u65E5/\U0001F3B5\uFFFD"));
+  // A broken sequence becomes one U+FFFD, as everywhere in the program, and keeps what follows.
+  EXPECT_EQ(sysEntryRecordName("a\xE2\x82" "b"), std::wstring(L"a\uFFFDb"));
   EXPECT_EQ(sysWideToUtf8(L"\u00E9/\u65E5/\U0001F3B5"), "\xC3\xA9/\xE6\x97\xA5/\xF0\x9F\x8E\xB5");
 
   std::string pairs;
