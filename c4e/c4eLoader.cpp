@@ -78,8 +78,7 @@ bool c4eLoader::LoadFromPath(const std::filesystem::path& path, const std::wstri
   return true;
 }
 
-void c4eFinaliseScene(c4eScene& scene, gpu::Device* device) {
-  scene.ComputeEndTime();
+void c4eLinkMaterials(c4eScene& scene) {
   for (const auto& object : scene.polyobjects) {
     object->material = nullptr;
     for (const auto& material : scene.materials) {
@@ -89,6 +88,11 @@ void c4eFinaliseScene(c4eScene& scene, gpu::Device* device) {
       }
     }
   }
+}
+
+void c4eFinaliseScene(c4eScene& scene, gpu::Device* device) {
+  scene.ComputeEndTime();
+  c4eLinkMaterials(scene);
   for (const auto& object : scene.polyobjects)
     if (object->noGeometry == 0) object->PrepareBuffers(device);
 }

@@ -42,6 +42,9 @@ private:
   std::unique_ptr<c4eScene> m_current;  // the scene being loaded
 };
 
-// Finalisation of a freshly read scene: end time, material links (first material of the
-// same name), then the buffers of every mesh on `device`.
+// Links every mesh to the first material of the name it gives (null when there is none).
+void c4eLinkMaterials(c4eScene& scene);
+
+// Finalisation of a freshly read scene: end time, material links (c4eLinkMaterials), then
+// the buffers of every mesh on `device`.
 void c4eFinaliseScene(c4eScene& scene, gpu::Device* device);
