@@ -23,52 +23,12 @@
 #include "platform/sysMessageBox.h"
 #include "platform/sysSound.h"
 #include "platform/sysWindow.h"
+#include "tests/support/gtkDialogKey.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using badinput::ContentEdit;
-
-// The settings dialog is answered from GTK's own loop, which runs while sysApp waits.
-struct DialogKey {
-  guint uKey;
-  bool bSent = false;
-};
-
-bool PutKey(GtkWidget* toplevel, guint keyval, GdkEventType type) {
-  GdkWindow* window = gtk_widget_get_window(toplevel);
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) || count == 0)
-    return false;
-  GdkEvent* event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(window));
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  event->key.group = static_cast<guint8>(keys[0].group);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  gdk_display_put_event(display, event);
-  gdk_event_free(event);
-  g_free(keys);
-  return true;
-}
-
-gboolean SendKeyToDialog(gpointer data) {
-  auto* key = static_cast<DialogKey*>(data);
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* l = toplevels; l; l = l->next) {
-    GtkWidget* w = GTK_WIDGET(l->data);
-    const gchar* title = gtk_window_get_title(GTK_WINDOW(w));
-    if (title && std::string(title) == "vexal" && gtk_widget_get_mapped(w)) dialog = w;
-  }
-  g_list_free(toplevels);
-  if (!dialog) return G_SOURCE_CONTINUE;
-  key->bSent = PutKey(dialog, key->uKey, GDK_KEY_PRESS) && PutKey(dialog, key->uKey, GDK_KEY_RELEASE);
-  return G_SOURCE_REMOVE;
-}
 
 std::vector<char> Bytes(const std::string& text) { return std::vector<char>(text.begin(), text.end()); }
 
@@ -110,8 +70,8 @@ public:
   // Shutdown, which must leave nothing published and no content folder behind.
   template <typename F>
   bool RunStartUp(const fs::path& dir, F between) {
-    DialogKey press{GDK_KEY_Return};
-    const guint source = g_timeout_add(20, SendKeyToDialog, &press);
+    testsupport::DialogKey press{GDK_KEY_Return};
+    const guint source = g_timeout_add(20, testsupport::SendKeyToDialog, &press);
     sysApp app;
     const bool ok = app.Initialize();
     if (!press.bSent) g_source_remove(source);
