@@ -6,7 +6,6 @@
 //
 // VORTEX_LOOK_OUT=<folder> writes each frame and the scene's colour, glow, depth and motion views
 // as PNG there (at VORTEX_LOOK_SIZE=WxH, default the test size), for looking at them.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
