@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "c4e/c4eLoader.h"
 #include "c4e/c4eReader.h"
 #include "c4e/c4eScene.h"
 #include "core/sysException.h"
@@ -86,15 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   scene.ComputeEndTime();
-  for (const auto& object : scene.polyobjects) {
-    object->material = nullptr;
-    for (const auto& material : scene.materials) {
-      if (material->name == object->materialName) {
-        object->material = material.get();
-        break;
-      }
-    }
-  }
+  c4eLinkMaterials(scene);
   for (const auto& object : scene.polyobjects)
     if (object->noGeometry == 0) CheckMesh(*object);
 
