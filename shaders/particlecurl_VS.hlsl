@@ -29,14 +29,17 @@ GS_INPUT main(uint vertex : SV_VertexID)
     float3 position = float3(p.px, p.py, p.pz);
     float4 color = float4(p.r, p.g, p.b, p.a);
     uint attractors = min(g_uAttractors, 8u);
-    for (uint i = 0; i < attractors; ++i)
+    // Every slot is visited and only the used ones apply, through selects: a loop or branch
+    // on the constant-buffer count is one a driver may specialise (and rebuild) the shader on.
+    for (uint i = 0; i < 8u; ++i)
     {
         float3 d = g_vAttractor[i].xyz - position;
         float radius = max(g_vAttractor[i].w, 0.001f);
         float influence = saturate(1.0f - length(d) / radius);
         influence *= influence;
-        position += d * (influence * kPull);
-        color.rgb = lerp(color.rgb, color.rgb * g_vAttractorColor[i].rgb, influence);
+        bool used = i < attractors;
+        position = used ? position + d * (influence * kPull) : position;
+        color.rgb = used ? lerp(color.rgb, color.rgb * g_vAttractorColor[i].rgb, influence) : color.rgb;
     }
     GS_INPUT output;
     output.position = mul(float4(position, 1.0f), g_mWorld);

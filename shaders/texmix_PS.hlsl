@@ -29,16 +29,17 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float4 a = g_texture0.Sample(g_sampler, input.texcoord);
     float4 b = g_texture1.Sample(g_sampler, input.texcoord);
     float4 c = g_texture2.Sample(g_sampler, input.texcoord);
-    float3 rgb;
-    if (g_iMode == 1)
-        rgb = a.rgb * (kCleanLens + b.rgb) + a.rgb * g_fFactor;
-    else if (g_iMode == 2)
-        rgb = 1.0f - (1.0f - a.rgb) * (1.0f - b.rgb) + b.rgb * g_fFactor;
-    else if (g_iMode == 3)
-        rgb = lerp(a.rgb, b.rgb, smoothstep(0.3f, 0.7f, saturate(Luminance(c.rgb) + g_fFactor)));
-    else if (g_iMode == 4)
-        rgb = lerp(a.rgb, b.rgb, saturate(g_fFactor));
-    else
-        rgb = a.rgb + b.rgb * (1.0f + g_fFactor);
+    // Every mode is computed and one is selected rather than branched to: a driver that
+    // specialises a shader on the constant-buffer values its branches test (the software
+    // rasteriser does) would otherwise build a new shader for every draw of this one.
+    float3 added = a.rgb + b.rgb * (1.0f + g_fFactor);
+    float3 dirt = a.rgb * (kCleanLens + b.rgb) + a.rgb * g_fFactor;
+    float3 screen = 1.0f - (1.0f - a.rgb) * (1.0f - b.rgb) + b.rgb * g_fFactor;
+    float3 masked = lerp(a.rgb, b.rgb, smoothstep(0.3f, 0.7f, saturate(Luminance(c.rgb) + g_fFactor)));
+    float3 blended = lerp(a.rgb, b.rgb, saturate(g_fFactor));
+    float3 rgb = g_iMode == 1 ? dirt : added;
+    rgb = g_iMode == 2 ? screen : rgb;
+    rgb = g_iMode == 3 ? masked : rgb;
+    rgb = g_iMode == 4 ? blended : rgb;
     return float4(rgb, max(a.a, b.a));
 }
