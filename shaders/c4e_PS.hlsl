@@ -66,20 +66,7 @@ TextureCube g_tReflection : register(t6);
 SamplerState g_sWrap : register(s0);
 SamplerState g_sClamp : register(s1);
 
-struct PSInput
-{
-    float4 position : SV_Position;
-    float3 worldPosition : TEXCOORD0;
-    float3 normal : TEXCOORD1;
-    float3 tangent : TEXCOORD2;
-    float3 binormal : TEXCOORD3;
-    float2 texcoord : TEXCOORD4;
-    float4 colour : TEXCOORD5;
-    float viewDepth : TEXCOORD6;
-    float4 currentClip : TEXCOORD7;
-    float4 previousClip : TEXCOORD8;
-    float3 toEye : TEXCOORD9;
-};
+#include "c4e_varyings.hlsli"
 
 struct PSOutput
 {
@@ -103,7 +90,7 @@ float3 SafeNormalize(float3 v)
     return length2 > 1e-12 ? v * rsqrt(length2) : float3(0.0, 0.0, 1.0);
 }
 
-PSOutput main(PSInput input, bool frontFacing : SV_IsFrontFace)
+PSOutput main(c4eVaryings input, bool frontFacing : SV_IsFrontFace)
 {
     PSOutput output;
     float2 uv = input.texcoord;

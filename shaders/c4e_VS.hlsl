@@ -42,20 +42,7 @@ struct VSInput
     uint index : INDEX;
 };
 
-struct VSOutput
-{
-    float4 position : SV_Position;
-    float3 worldPosition : TEXCOORD0;
-    float3 normal : TEXCOORD1;
-    float3 tangent : TEXCOORD2;
-    float3 binormal : TEXCOORD3;
-    float2 texcoord : TEXCOORD4;
-    float4 colour : TEXCOORD5;
-    float viewDepth : TEXCOORD6;
-    float4 currentClip : TEXCOORD7;
-    float4 previousClip : TEXCOORD8;
-    float3 toEye : TEXCOORD9;
-};
+#include "c4e_varyings.hlsli"
 
 // Amplitude of the wave, in object units.
 static const float kWaveAmplitude = 0.04;
@@ -69,9 +56,9 @@ float3 Wave(float3 position, float3 normal, uint index)
     return position + normal * (sin(phase) * kWaveAmplitude * direction * g_fOne);
 }
 
-VSOutput main(VSInput input)
+c4eVaryings main(VSInput input)
 {
-    VSOutput output;
+    c4eVaryings output;
     float3 objectPosition = Wave(input.position, input.normal, input.index);
     float4 world = mul(float4(objectPosition, 1.0), g_mWorld);
     float4 view = mul(world, g_mView);
