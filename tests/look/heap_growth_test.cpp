@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef VORTEX_OWN_ALLOCATOR
 size_t HeapInUse() { return mallinfo2().uordblks; }
+#endif
 
 TEST(HeapGrowth, FramesOfTheBusiestWindowsDoNotGrowTheHeap) {
 #ifdef VORTEX_OWN_ALLOCATOR
