@@ -101,6 +101,11 @@ public:
     Key(k);
     Vec4(v);
   }
+  // Opens the object that is the value of `k`; Close('}') ends it.
+  void KeyObject(const char* k) {
+    Key(k);
+    Open('{');
+  }
   void KeyAlpha(const char* k, const std::optional<float>& v) {
     Key(k);
     if (v) Float(*v);
@@ -120,17 +125,14 @@ private:
 
 void WriteEffects(JsonOut& j, const sysGraphics& g) {
   const fxQuadManager& qm = *g.m_pQM;
-  j.Key("effects");
-  j.Open('{');
+  j.KeyObject("effects");
 
-  j.Key("antiAliasing");
-  j.Open('{');
+  j.KeyObject("antiAliasing");
   j.KeyBool("active", qm.m_upQuad_AntiAliasing->m_bActive);
   j.Close('}');
 
   const fx2dQuadRadialBlur& rb = *qm.m_upQuad_RadialBlur;
-  j.Key("radialBlur");
-  j.Open('{');
+  j.KeyObject("radialBlur");
   j.KeyBool("active", rb.m_bActive);
   j.KeyInt("samples", rb.m_iSamples);
   j.KeyFloat("length", rb.m_fLength);
@@ -142,8 +144,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dQuadDOF& dof = *qm.m_upQuad_DOF;
-  j.Key("dof");
-  j.Open('{');
+  j.KeyObject("dof");
   j.KeyBool("active", dof.m_bActive);
   j.KeyInt("blurPasses", dof.m_iBlurPasses);
   j.KeyInt("blurTexSize", dof.m_qsBlurTexSize);
@@ -155,8 +156,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dBokeh& bokeh = *g.m_pBokeh;
-  j.Key("bokeh");
-  j.Open('{');
+  j.KeyObject("bokeh");
   j.KeyBool("active", bokeh.m_bActive);
   j.KeyFloat("luminance", bokeh.m_fLuminance);
   j.KeyFloat("sizeFactor", bokeh.m_fSizeFactor);
@@ -167,8 +167,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dQuadMotionBlur& mb = *qm.m_upQuad_MotionBlur;
-  j.Key("motionBlur");
-  j.Open('{');
+  j.KeyObject("motionBlur");
   j.KeyBool("active", mb.m_bActive);
   j.KeyFloat("intensity", mb.m_fIntensity);
   j.KeyInt("samples", mb.m_iSamples);
@@ -176,8 +175,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dQuadGodRay& gr = *qm.m_upQuad_GodRay;
-  j.Key("godRay");
-  j.Open('{');
+  j.KeyObject("godRay");
   j.KeyBool("active", gr.m_bActive);
   j.Key("position");
   j.Floats(gr.m_f2Position, 2);
@@ -189,8 +187,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dQuadPseudoLensFlare& plf = *qm.m_upQuad_PseudoLensFlare;
-  j.Key("pseudoLensFlare");
-  j.Open('{');
+  j.KeyObject("pseudoLensFlare");
   j.KeyBool("active", plf.m_bActive);
   j.KeyFloat("aspectFactor", plf.m_fAspectFactor);
   j.KeyBool("dirt", plf.m_bDirt);
@@ -204,8 +201,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dAnamorphicLensFlare& alf = *g.m_pAnamorphicLensFlare;
-  j.Key("anamorphicLensFlare");
-  j.Open('{');
+  j.KeyObject("anamorphicLensFlare");
   j.KeyBool("active", alf.m_bActive);
   j.KeyInt("blurPasses", alf.m_iBlurPasses);
   j.KeyFloat("luminance", alf.m_fLuminance);
@@ -215,8 +211,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dBloom& bloom = *g.m_pBloom;
-  j.Key("bloom");
-  j.Open('{');
+  j.KeyObject("bloom");
   j.KeyBool("active", bloom.m_bActive);
   j.KeyInt("blurTexSize", bloom.m_qsBlurTexSize);
   j.KeyInt("blurPasses", bloom.m_iBlurPasses);
@@ -227,8 +222,7 @@ void WriteEffects(JsonOut& j, const sysGraphics& g) {
   j.Close('}');
 
   const fx2dQuadPostCollection& pc = *qm.m_upQuad_PostProcess;
-  j.Key("postProcess");
-  j.Open('{');
+  j.KeyObject("postProcess");
   j.KeyVec4("pixelDistortion", pc.m_vec4PixelDistortion);
   j.KeyVec4("noise", pc.m_vec4Noise);
   j.KeyVec4("greyscale", pc.m_vec4Greyscale);
@@ -311,8 +305,7 @@ std::string CaptureStateJson(const sysGraphics& g, const captureFrameFacts& fact
   }
   j.Close(']');
   WriteEffects(j, g);
-  j.Key("overlays");
-  j.Open('{');
+  j.KeyObject("overlays");
   j.KeyAlpha("radial", facts.radial);
   j.KeyAlpha("logo", facts.logo);
   j.KeyAlpha("overlay9", facts.overlay9);
