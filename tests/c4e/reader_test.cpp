@@ -60,7 +60,7 @@ c4eSceneDesc RichScene() {
   m.block2.value2 = 0.25f;
   m.block3 = {1, "bump.png"};
   m.block4 = {1, 0.3f};
-  m.block5 = {1, "spec.png"};
+  m.block5 = {1, "specular.png"};
   m.block6 = {1, 0.7f, "glow.png"};
   m.block7 = {1, 0.8f, "sky.png"};
   m.block8 = {1, "cut.png"};
@@ -151,7 +151,7 @@ TEST(C4eReader, RoundTripKeepsEveryField) {
   EXPECT_EQ(m.block2.value2, 0.25f);
   EXPECT_EQ(m.block3.mapName, L"bump.png");
   EXPECT_EQ(m.block4.value, 0.3f);
-  EXPECT_EQ(m.block5.mapName, L"spec.png");
+  EXPECT_EQ(m.block5.mapName, L"specular.png");
   EXPECT_EQ(m.block6.value, 0.7f);
   EXPECT_EQ(m.block6.mapName, L"glow.png");
   EXPECT_EQ(m.block7.value, 0.8f);
