@@ -56,6 +56,7 @@ void sysArchive::Extract(const std::filesystem::path& archive, const std::filesy
     sysArchiveEntry entry;
     if (reader.ReadEntry(i, entry)) reader.ExtractEntry(entry);
   }
+  sysKeepExtractedContent(reader.TakeWritten());
   reader.Close();
 }
 
@@ -77,6 +78,7 @@ bool sysArchive::Open(const std::filesystem::path& archive, const std::filesyste
     return false;
   }
   m_pZip = zip;
+  m_written = sysExtractedContent(m_root.Get());
   m_llCount = info.number_entry;
   m_llReachable = m_llCount;
   m_llCurrent = UINT64_MAX;
@@ -89,6 +91,7 @@ void sysArchive::Close() {
     m_pZip = nullptr;
   }
   m_root.Close();
+  m_written = sysExtractedContent(-1);
   m_llCount = 0;
   m_llReachable = 0;
   m_llCurrent = UINT64_MAX;
@@ -166,10 +169,19 @@ bool sysArchive::ReadEntry(uint64_t index, sysArchiveEntry& entry) {
   return true;
 }
 
+sysExtractedContent sysArchive::TakeWritten() {
+  sysExtractedContent written = std::move(m_written);
+  m_written = sysExtractedContent(m_root.Valid() ? m_root.Get() : -1);
+  return written;
+}
+
 bool sysArchive::ExtractEntry(const sysArchiveEntry& entry) {
   if (!m_root.Valid()) return false;
   if (entry.attributes & kEntryDirectory) {
-    return sysOpenFolders(m_root.Get(), sysSplitEntryName(entry.name)).Valid();
+    const std::vector<std::string> components = sysSplitEntryName(entry.name);
+    if (!sysOpenFolders(m_root.Get(), components).Valid()) return false;
+    m_written.AddFolders(components);
+    return true;
   }
 
   const std::size_t split = entry.name.find_last_of(L"\\/");
@@ -179,9 +191,12 @@ bool sysArchive::ExtractEntry(const sysArchiveEntry& entry) {
   const std::wstring_view filePart =
       split == std::wstring::npos ? whole : whole.substr(split + 1);
 
-  sysFd folder = sysOpenFolders(m_root.Get(), sysSplitEntryName(folderPart));
+  const std::vector<std::string> folderComponents = sysSplitEntryName(folderPart);
+  sysFd folder = sysOpenFolders(m_root.Get(), folderComponents);
   if (!folder.Valid()) return false;
-  sysFd file = sysCreateFile(folder.Get(), sysWideToUtf8(filePart));
+  m_written.AddFolders(folderComponents);
+  const std::string fileName = sysWideToUtf8(filePart);
+  sysFd file = sysCreateFile(folder.Get(), fileName);
   if (!file.Valid()) return false;
 
   const bool complete = WriteData(entry, file.Get());
@@ -194,6 +209,9 @@ bool sysArchive::ExtractEntry(const sysArchiveEntry& entry) {
     struct stat st{};
     if (::fstat(file.Get(), &st) == 0) ::fchmod(file.Get(), st.st_mode & 07555);
   }
+  // Recorded as it now stands, times set, so that removal can tell it from a later file.
+  struct stat written{};
+  if (::fstat(file.Get(), &written) == 0) m_written.AddFile(folderComponents, fileName, written);
   const bool closed = file.Close();
   return complete && closed;
 }

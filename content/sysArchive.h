@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "content/sysArchiveEntry.h"
+#include "content/sysExtractedContent.h"
 #include "content/sysSafeTree.h"
 
 class sysArchive {
@@ -25,6 +26,7 @@ public:
   static void Extract();
   // Unpacks archive into root, entry by entry in archive order; a failing entry is
   // skipped and the next one follows. A missing or damaged archive extracts nothing.
+  // What was written is kept for sysRemoveExtractedContent.
   static void Extract(const std::filesystem::path& archive, const std::filesystem::path& root);
 
   // Opens archive and remembers root as the extraction root. False when the file is
@@ -43,6 +45,8 @@ public:
   // entry could not be written completely (the file keeps what was written; times are
   // then not set). A read-only entry becomes a file without write permission.
   bool ExtractEntry(const sysArchiveEntry& entry);
+  // What the entries extracted since Open wrote; the record starts empty again.
+  sysExtractedContent TakeWritten();
   // Closes the archive and releases the chunk buffer; harmless when nothing is open.
   void Close();
 
@@ -52,6 +56,7 @@ private:
 
   void* m_pZip = nullptr;  // the reader's handle (unzFile)
   sysFd m_root;
+  sysExtractedContent m_written{-1};
   uint64_t m_llCount = 0;
   uint64_t m_llReachable = 0;
   uint64_t m_llCurrent = UINT64_MAX;  // index the reader stands on; UINT64_MAX when unknown

@@ -10,7 +10,8 @@ inline constexpr const wchar_t* kContentFolder = L"vortex_data";
 // Callers append the file name, e.g. sysContentPath() + L"sun.c4e".
 std::wstring sysContentPath();
 
-// Deletes the content folder of the current directory with everything in it, silently;
-// the result is not examined. Symbolic links inside (or the folder itself, if it is one)
-// are removed as links: what they point to is never touched.
+// Deletes the unpacked content, silently: the files this process's extractions wrote and
+// then the folders on their paths, the content folder among them, that are left empty.
+// Whatever else is there (a user's own files, a link) stays, and no link is followed.
+// Nothing is removed when nothing was unpacked.
 void sysRemoveContentFolder();

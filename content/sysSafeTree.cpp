@@ -43,7 +43,7 @@ sysFd sysOpenRoot(const std::string& path) {
   return sysFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-sysFd sysOpenFolders(int base, const std::vector<std::string>& components) {
+sysFd sysOpenFolders(int base, const std::vector<std::string>& components, bool bCreate) {
   // O_PATH needs only search permission on the way down, as resolving a path would.
   sysFd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
   for (const std::string& name : components) {
@@ -51,7 +51,7 @@ sysFd sysOpenFolders(int base, const std::vector<std::string>& components) {
     if (!PlainName(name)) return {};
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(current.Get(), name.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && bCreate) {
       if (::mkdirat(current.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return {};
       // Opened again with O_NOFOLLOW: whatever now stands there must be a real folder.
       fd = ::openat(current.Get(), name.c_str(), flags);

@@ -30,10 +30,10 @@ private:
 // of the calls below. Invalid on failure.
 sysFd sysOpenRoot(const std::string& path);
 
-// Walks the components below base, creating each missing folder (parents first), and
-// returns the last folder. Fails (invalid result) when a component is a symbolic link,
-// is not a folder, or cannot be created.
-sysFd sysOpenFolders(int base, const std::vector<std::string>& components);
+// Walks the components below base, creating each missing folder (parents first) unless
+// bCreate is false, and returns the last folder. Fails (invalid result) when a component
+// is a symbolic link, is not a folder, or is missing and cannot (or may not) be created.
+sysFd sysOpenFolders(int base, const std::vector<std::string>& components, bool bCreate = true);
 
 // Creates name inside folder as a new, empty regular file open for writing. Whatever
 // non-folder stands at that name (a stale file, a link, a hard link to a file elsewhere)

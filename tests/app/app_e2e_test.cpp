@@ -5,12 +5,16 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../demo/demoContent.h"
 #include "appTestRun.h"
@@ -118,7 +122,9 @@ protected:
     return window;
   }
 
-  void ExpectCleanExit(apptest::VortexProcess& process) {
+  // Exit code 0, no sanitizer finding, demo.dat kept and the content folder gone, or
+  // holding exactly the user's files in lstUserFiles.
+  void ExpectCleanExit(apptest::VortexProcess& process, const std::vector<std::string>& lstUserFiles = {}) {
     int code = -1;
     ASSERT_TRUE(process.WaitForExit(30000, &code)) << "the program did not end; output:\n" << process.Output();
     EXPECT_EQ(code, 0);
@@ -126,8 +132,19 @@ protected:
     const std::string output = process.Output();
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data")) << "the content folder was left behind";
     EXPECT_TRUE(fs::exists(m_dir.Path() / "demo.dat"));
+    const fs::path data = m_dir.Path() / "vortex_data";
+    if (lstUserFiles.empty()) {
+      EXPECT_FALSE(fs::exists(data)) << "the content folder was left behind";
+      return;
+    }
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(data, error)) {
+      left.push_back(entry.path().lexically_relative(data).string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, lstUserFiles) << "the content folder should hold only the user's files";
   }
 
   demotest::TempWorkDir m_dir;
@@ -171,6 +188,31 @@ TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(process.Output().find("vortex: cannot show the settings dialog"), std::string::npos) << process.Output();
   EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data"));
+}
+
+// A folder named vortex_data that the user made holds their notes: neither a cancelled
+// dialog nor a run deletes them, and the run takes away everything it unpacked there.
+TEST_F(VortexEndToEnd, TheUsersOwnContentFolderKeepsTheirFiles) {
+  const fs::path data = m_dir.Path() / "vortex_data";
+  fs::create_directories(data / "drafts");
+  std::ofstream(data / "notes.txt") << "the user's notes";
+  std::ofstream(data / "drafts" / "scene.txt") << "the user's draft";
+  const std::vector<std::string> mine{"drafts", "drafts/scene.txt", "notes.txt"};
+
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long dialog = StartToDialog(process);
+  ASSERT_NE(dialog, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(apptest::PressKey(Display(), dialog, "Escape"));
+  ExpectCleanExit(*process, mine);
+
+  const unsigned long window = StartDemo(process);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(fs::exists(data / "blur_PS.cso")) << "the archive was not unpacked";
+  ASSERT_TRUE(apptest::PressKey(Display(), window, "Escape"));
+  ExpectCleanExit(*process, mine);
+  std::ifstream notes(data / "notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "the user's notes");
 }
 
 }  // namespace

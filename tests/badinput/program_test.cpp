@@ -163,14 +163,18 @@ protected:
     ASSERT_TRUE(apptest::PressKey(Display(), box, "Return"));
   }
 
-  void ExpectExitZero(Program& program) {
+  // Exit code 0, no sanitizer finding, and the content folder gone unless the user's own
+  // things keep it (bFolderStays).
+  void ExpectExitZero(Program& program, bool bFolderStays = false) {
     int code = -1;
     ASSERT_TRUE(program.WaitForExit(60000, &code)) << "the program did not end; output:\n" << program.Output();
     EXPECT_EQ(code, 0);
     const std::string output = program.Output();
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data")) << "the content folder was left behind";
+    if (!bFolderStays) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir.Path() / "vortex_data"))) << "the content folder was left behind";
+    }
   }
 
   demotest::TempWorkDir m_dir;
@@ -221,7 +225,7 @@ TEST_F(ProgramBadInput, WithoutAnyGpuDriverTheDeviceStepBoxWaitsThenItEnds) {
 }
 
 // The content folder is a link to a folder of the user's: nothing is unpacked through it
-// (so the first shader is missing), and at exit only the link goes.
+// (so the first shader is missing), and the link is the user's too, so it stays.
 TEST_F(ProgramBadInput, AContentFolderThatLinksElsewhereIsNeitherFilledNorEmptied) {
   CopyArchive();
   const fs::path outside = m_dir.Path() / "outside";
@@ -231,7 +235,8 @@ TEST_F(ProgramBadInput, AContentFolderThatLinksElsewhereIsNeitherFilledNorEmptie
   auto program = Start();
   PassTheDialog(*program);
   DismissBox(*program, "sysException");
-  ExpectExitZero(*program);
+  ExpectExitZero(*program, true);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_dir.Path() / "vortex_data")));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"keep.txt"}));
@@ -248,9 +253,9 @@ TEST_F(ProgramBadInput, ADisplayThatIsNotThereIsReportedOnStderr) {
 }
 
 // A folder left by an earlier run: its stale shader is overwritten (or the start-up would
-// fail on it), links in it are neither written through nor followed at removal, and the
-// user's files elsewhere stay as they were. The sound driver asked for does not exist,
-// so the demo runs silent.
+// fail on it), links in it are neither written through nor followed, the one that is not
+// at an entry's name stays, and the user's files elsewhere stay as they were. The sound
+// driver asked for does not exist, so the demo runs silent.
 TEST_F(ProgramBadInput, AStaleContentFolderWithLinksAndNoSoundDevice) {
   CopyArchive();
   const fs::path data = m_dir.Path() / "vortex_data";
@@ -271,8 +276,11 @@ TEST_F(ProgramBadInput, AStaleContentFolderWithLinksAndNoSoundDevice) {
   EXPECT_NE(ReadText(data / "blur_PS.cso"), "stale bytes of an older run");
   // Escape is read by the first frame, once loading is over.
   ASSERT_TRUE(apptest::PressKey(Display(), window, "Escape"));
-  ExpectExitZero(*program);
+  ExpectExitZero(*program, true);
   EXPECT_EQ(apptest::FindWindowByName(Display(), "sysException"), 0u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(data)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"linked"}));
   EXPECT_EQ(ReadText(outside / "song.mp3"), "the user's song");
   EXPECT_EQ(ReadText(outside / "keep.txt"), "the user's file");
   EXPECT_EQ(ReadText(m_dir.Path() / "notes.txt"), "the user's notes");

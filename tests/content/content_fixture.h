@@ -68,7 +68,7 @@ protected:
   static std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      names.insert(fs::relative(entry.path(), folder).string());
+      names.insert(entry.path().lexically_relative(folder).string());
     }
     return names;
   }
