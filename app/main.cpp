@@ -1,12 +1,16 @@
 // Program entry: one application object, start-up, the loop when start-up succeeded,
-// shutdown in every case, exit code 0 in every case.
+// shutdown in every case (a termination signal included), exit code 0 in every case.
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "app/sysApp.h"
+#include "platform/sysSignals.h"
 
 int main() {
+  // Before anything that a terminating signal could leave half done (a changed display
+  // mode, the unpacked content).
+  sysInstallQuitSignals();
   sysApp* pApp = new (std::nothrow) sysApp();
   if (!pApp) return 0;
   try {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/sysKeys.h"
+#include "platform/sysSignals.h"
 #include "platform/sysWindow.h"
 
 namespace {
@@ -65,6 +66,12 @@ sysMsg Translate(const SDL_Event& event) {
 }  // namespace
 
 bool PeekMessage(sysMsg* pMsg) {
+  if (sysTakeQuitSignal()) {
+    // A termination signal ends the demo like a posted quit with exit code 0.
+    *pMsg = sysMsg{};
+    pMsg->message = WM_QUIT;
+    return true;
+  }
   if (g_bQuitPosted) {
     g_bQuitPosted = false;
     *pMsg = sysMsg{};

@@ -29,8 +29,8 @@ struct sysMsg {
   int64_t lParam = 0;
 };
 
-// Removes one message from the queue into *pMsg: a posted quit first, otherwise the
-// next SDL event (window close or an outside quit request becomes WM_CLOSE; keys become
+// Removes one message from the queue into *pMsg: a quit signal's WM_QUIT (code 0, once)
+// first, then a posted quit, otherwise the next SDL event (window close or an outside quit request becomes WM_CLOSE; keys become
 // key messages; anything else WM_NULL). False, with *pMsg untouched, when the queue is
 // empty.
 bool PeekMessage(sysMsg* pMsg);

@@ -1,11 +1,15 @@
 #include "platform/sysMessageBox.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 
 #include "core/sysException.h"
 #include "core/sysString.h"
+#include "platform/sysGtk.h"
 #include "platform/sysWindow.h"
 
 namespace {
@@ -25,6 +29,53 @@ Uint32 SdlFlags(sysMessageIcon eIcon) {
   return SDL_MESSAGEBOX_ERROR;
 }
 
+GtkMessageType GtkType(sysMessageIcon eIcon) {
+  switch (eIcon) {
+    case sysMessageIcon::Error: return GTK_MESSAGE_ERROR;
+  }
+  return GTK_MESSAGE_ERROR;
+}
+
+// Makes the box a transient of the demo window, so that a window manager keeps it above
+// and with it. Only where both toolkits speak to the same X server.
+void SetOwner(GtkWidget* dialog, sysWindow* pOwner) {
+  SDL_Window* window = pOwner ? pOwner->GetSdlWindow() : nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (!GDK_IS_X11_DISPLAY(display)) return;
+  GdkWindow* owner = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
+  if (!owner) return;
+  gtk_widget_realize(dialog);
+  gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+  g_object_unref(owner);
+}
+
+// The box through GTK, which needs nothing of the X server but a connection (SDL's own
+// box draws with X core fonts, which current desktops often do not have). False when GTK
+// cannot open a display.
+bool ShowGtkBox(sysWindow* pOwner, const std::string& text, const std::string& caption, sysMessageIcon eIcon) {
+  if (!sysInitGtk(nullptr)) return false;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GtkType(eIcon), GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  SetOwner(dialog, pOwner);
+  // Return answers the one button; Escape closes the box, which GTK's dialog does itself.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  if (ok) gtk_widget_grab_focus(ok);
+  gtk_widget_show_all(dialog);
+  // Without a window manager nobody gives the new box the keyboard.
+  gtk_window_present(GTK_WINDOW(dialog));
+  sysRunGtkDialog(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  sysDrainGtkEvents();
+  return true;
+}
+
 }  // namespace
 
 bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::wstring& strCaption,
@@ -35,11 +86,13 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
   }
   const std::string text = sysWideToUtf8(strText);
   const std::string caption = sysWideToUtf8(strCaption);
-  SDL_Window* parent = pOwner ? pOwner->GetSdlWindow() : nullptr;
-  if (SDL_ShowSimpleMessageBox(SdlFlags(eIcon), caption.c_str(), text.c_str(), parent) == 0) return true;
-  // No display to show it on: the report must not vanish.
+  // Always on stderr as well: a terminal keeps the report after the box is gone, and it is
+  // the only report where no box can be shown.
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  return false;
+  std::fflush(stderr);
+  if (ShowGtkBox(pOwner, text, caption, eIcon)) return true;
+  SDL_Window* parent = pOwner ? pOwner->GetSdlWindow() : nullptr;
+  return SDL_ShowSimpleMessageBox(SdlFlags(eIcon), caption.c_str(), text.c_str(), parent) == 0;
 }
 
 bool ShowExceptionMessageBox(const sysException& e) {

@@ -19,9 +19,10 @@ struct sysMessageBoxCall {
   sysMessageIcon eIcon = sysMessageIcon::Error;
 };
 
-// Shows a modal box over pOwner (may be null) and waits until it is dismissed. True when
-// it was shown (or taken by the sink); when no box can be shown the caption and text are
-// written to stderr instead and the result is false.
+// Shows a modal error box (GTK; SDL's box where GTK cannot open the display) over pOwner
+// (may be null) and waits until it is dismissed with its button, Return or Escape, or a
+// quit signal arrives. The caption and text also go to stderr. True when it was shown (or
+// taken by the sink); false when no box could be shown.
 bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::wstring& strCaption,
                     sysMessageIcon eIcon = sysMessageIcon::Error);
 

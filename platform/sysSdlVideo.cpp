@@ -14,8 +14,8 @@ constexpr int kResetRetries = 5;
 constexpr Uint32 kResetRetryDelayMs = 20;
 
 void SetHints() {
-  // Without this SDL turns SIGINT/SIGTERM into a quit event, so a terminated demo
-  // would keep running until it polled; the default action ends it.
+  // The program handles SIGINT/SIGTERM/SIGHUP itself (sysSignals.h); SDL's handlers
+  // would replace those while video is up and drop them again when it goes down.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL reads the X11 class from the environment, not from its hint table. Written
   // only when it differs: toolkit threads may be reading the environment later on.

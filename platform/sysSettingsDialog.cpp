@@ -3,38 +3,17 @@
 #include <gtk/gtk.h>
 
 #include "core/sysString.h"
+#include "platform/sysGtk.h"
 #include "platform/sysSdlVideo.h"
-
-// From the resource bundle that the build compiles out of settings.gresource.xml.
-extern "C" void vortex_settings_register_resource(void);
 
 namespace {
 
 constexpr const char* kUiPath = "/vortex/platform/settings.ui";
-constexpr const char* kCssPath = "/vortex/platform/settings.css";
 constexpr const char* kDialogId = "settings";
 
 // Dialog responses of the two buttons; Escape and closing give GTK's own negative codes.
 constexpr int kResponseDemo = 1;
 constexpr int kResponseDont = 2;
-
-// GTK may be initialised once per process; remember how that went.
-bool InitGtk(std::string* pError) {
-  static int state = 0;  // 0 not tried, 1 ready, -1 failed
-  if (state == 0) {
-    state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    if (state == 1) {
-      vortex_settings_register_resource();
-      GtkCssProvider* css = gtk_css_provider_new();
-      gtk_css_provider_load_from_resource(css, kCssPath);
-      gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-      g_object_unref(css);
-    }
-  }
-  if (state < 0 && pError) *pError = "no display: GTK cannot open one";
-  return state > 0;
-}
 
 void SetLabel(GtkBuilder* builder, const char* id, const std::wstring& text) {
   gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder, id)), sysWideToUtf8(text).c_str());
@@ -62,19 +41,13 @@ void OnDemoClicked(GtkButton*, gpointer dialog) { gtk_dialog_response(GTK_DIALOG
 
 void OnDontClicked(GtkButton*, gpointer dialog) { gtk_dialog_response(GTK_DIALOG(dialog), kResponseDont); }
 
-void DrainGtkEvents() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  gdk_display_sync(gdk_display_get_default());
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
-
 }  // namespace
 
 sysSettingsDialog::~sysSettingsDialog() { Destroy(); }
 
 bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pError) {
   Destroy();
-  if (!InitGtk(pError)) return false;
+  if (!sysInitGtk(pError)) return false;
   m_pBuilder = gtk_builder_new_from_resource(kUiPath);
   m_pDialog = GTK_WIDGET(gtk_builder_get_object(m_pBuilder, kDialogId));
 
@@ -114,9 +87,9 @@ bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pErr
 sysDialogSettings sysSettingsDialog::Run() {
   if (!m_pDialog) return m_settings;
   gtk_widget_show_all(m_pDialog);
-  const int response = gtk_dialog_run(GTK_DIALOG(m_pDialog));
-  // Escape answers GTK_RESPONSE_DELETE_EVENT; it and every other way out but "Demo!"
-  // is "Don't...".
+  const int response = sysRunGtkDialog(GTK_DIALOG(m_pDialog));
+  // Escape (and a quit signal) answers GTK_RESPONSE_DELETE_EVENT; it and every other way
+  // out but "Demo!" is "Don't...".
   m_settings.bAccepted = response == kResponseDemo;
   Destroy();
   return m_settings;
@@ -136,7 +109,7 @@ void sysSettingsDialog::Destroy() {
   if (m_pBuilder) {
     g_object_unref(m_pBuilder);
     m_pBuilder = nullptr;
-    DrainGtkEvents();
+    sysDrainGtkEvents();
   }
 }
 
