@@ -77,6 +77,8 @@ VortexProcess::~VortexProcess() {
   }
 }
 
+bool VortexProcess::Signal(int iSignal) { return m_iPid > 0 && kill(m_iPid, iSignal) == 0; }
+
 bool VortexProcess::WaitForExit(int iTimeoutMs, int* pExitCode) {
   if (m_iPid <= 0) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);

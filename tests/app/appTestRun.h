@@ -33,6 +33,8 @@ public:
   VortexProcess& operator=(const VortexProcess&) = delete;
 
   bool Started() const { return m_iPid > 0; }
+  // Sends the signal to the running child; false when it is not running.
+  bool Signal(int iSignal);
   // Waits up to iTimeoutMs for the exit; true with its code when it ended normally.
   bool WaitForExit(int iTimeoutMs, int* pExitCode);
   // What the program wrote on stdout and stderr so far.

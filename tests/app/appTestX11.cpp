@@ -155,6 +155,28 @@ bool PressKey(const std::string& strDisplay, unsigned long window, const char* s
   return ok;
 }
 
+bool HasFixedSize(const std::string& strDisplay, unsigned long window) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetErrorHandler(IgnoreErrors);
+  XSizeHints hints{};
+  long supplied = 0;
+  const bool fixed = XGetWMNormalHints(display, window, &hints, &supplied) && (hints.flags & PMinSize) &&
+                     (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+                     hints.min_height == hints.max_height;
+  XCloseDisplay(display);
+  return fixed;
+}
+
+void ScreenSize(const std::string& strDisplay, int* pWidth, int* pHeight) {
+  *pWidth = *pHeight = 0;
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return;
+  *pWidth = DisplayWidth(display, DefaultScreen(display));
+  *pHeight = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+}
+
 bool RequestClose(const std::string& strDisplay, unsigned long window) {
   Display* display = XOpenDisplay(strDisplay.c_str());
   if (!display) return false;

@@ -45,6 +45,13 @@ ScreenPicture GrabScreen(const std::string& strDisplay);
 // Focuses the window and presses (and releases) the key through the XTEST extension.
 bool PressKey(const std::string& strDisplay, unsigned long window, const char* szKeysym);
 
+// True when the window asks for one fixed size (equal minimum and maximum size hints), as
+// SDL's windowed, non-resizable windows do; a full-screen window leaves its size open.
+bool HasFixedSize(const std::string& strDisplay, unsigned long window);
+
+// The size of the screen (the root window); 0 x 0 when the display cannot be opened.
+void ScreenSize(const std::string& strDisplay, int* pWidth, int* pHeight);
+
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a title-bar close does.
 bool RequestClose(const std::string& strDisplay, unsigned long window);
 

@@ -2,6 +2,7 @@
 // screen, and each way of ending, always with exit code 0 and the content folder gone.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,13 +93,17 @@ protected:
     return dialog;
   }
 
-  // From the dialog to the demo showing frames.
-  unsigned long StartDemo(std::unique_ptr<apptest::VortexProcess>& process) {
+  // From the dialog to the demo showing frames; full screen as the dialog proposes, or
+  // windowed (the focus goes up from "Demo!" to the full-screen box, which Space clears).
+  unsigned long StartDemo(std::unique_ptr<apptest::VortexProcess>& process, bool bWindowed = false) {
     const unsigned long dialog = StartToDialog(process);
     if (!dialog) return 0;
     // Give GTK a moment to map and focus the dialog, then take its picture.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Save(apptest::GrabScreen(Display()), "dialog");
+    if (bWindowed) {
+      for (const char* key : {"Up", "space", "Down"}) EXPECT_TRUE(apptest::PressKey(Display(), dialog, key));
+    }
     EXPECT_TRUE(apptest::PressKey(Display(), dialog, "Return"));
     const unsigned long window = apptest::WaitForWindow(Display(), "vortex", 60000);
     EXPECT_NE(window, 0u) << "no demo window; output:\n" << process->Output();
@@ -188,6 +194,29 @@ TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(process.Output().find("vortex: cannot show the settings dialog"), std::string::npos) << process.Output();
   EXPECT_FALSE(fs::exists(m_dir.Path() / "vortex_data"));
+}
+
+// kill, Ctrl+C and the end of the session end the demo as Escape does: the shutdown runs
+// (full screen left, the content removed) and the exit code is 0.
+TEST_F(VortexEndToEnd, TerminationSignalsEndTheDemoTheNormalWay) {
+  struct Case {
+    int iSignal;
+    bool bWindowed;
+  };
+  for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
+    SCOPED_TRACE(strsignal(c.iSignal) + std::string(c.bWindowed ? ", windowed" : ", full screen"));
+    std::unique_ptr<apptest::VortexProcess> process;
+    const unsigned long window = StartDemo(process, c.bWindowed);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(apptest::HasFixedSize(Display(), window), c.bWindowed);
+    ASSERT_TRUE(process->Signal(c.iSignal));
+    ExpectCleanExit(*process);
+    int width = 0, height = 0;
+    apptest::ScreenSize(Display(), &width, &height);
+    EXPECT_EQ(width, kScreenWidth);
+    EXPECT_EQ(height, kScreenHeight);
+    EXPECT_EQ(apptest::FindWindowByName(Display(), "vortex"), 0u);
+  }
 }
 
 // A folder named vortex_data that the user made holds their notes: neither a cancelled

@@ -20,6 +20,14 @@ struct SDL_Window;
 // platformTestX11.cpp: the X11 headers' macros break gtest.)
 unsigned long XWindowOfSdl(SDL_Window* window);
 
+typedef struct _GtkWidget GtkWidget;
+
+// The X11 window id of a realized GTK toplevel; 0 when it is not on X11.
+unsigned long XWindowOfGtk(GtkWidget* widget);
+
+// The window that an X window is transient for (WM_TRANSIENT_FOR); 0 when none.
+unsigned long XTransientFor(unsigned long window);
+
 // Creates an X atom and keeps it alive while this object lives. SDL marks a window
 // borderless through the Motif hints only when a window manager has created their atom;
 // the test server has no window manager.
