@@ -1,9 +1,5 @@
 #include "appTestX11.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -15,40 +11,6 @@
 #include <X11/extensions/XTest.h>
 
 namespace apptest {
-
-PrivateXServer::PrivateXServer(int iWidth, int iHeight) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string screen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
-  const std::string displayFd = std::to_string(fds[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return;
-  }
-  m_iPid = pid;
-  // The server writes its display number once it accepts connections.
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (!number.empty()) m_strDisplay = ":" + number;
-}
-
-PrivateXServer::~PrivateXServer() {
-  if (m_iPid > 0) {
-    kill(m_iPid, SIGTERM);
-    int status = 0;
-    waitpid(m_iPid, &status, 0);
-  }
-}
 
 namespace {
 

@@ -6,24 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/privateXServer.h"
+
 namespace apptest {
 
-// A private Xvfb of a small screen, so the demo renders few pixels; stopped when the
-// object goes.
-class PrivateXServer {
-public:
-  PrivateXServer(int iWidth, int iHeight);
-  ~PrivateXServer();
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  const std::string& Display() const { return m_strDisplay; }
-
-private:
-  int m_iPid = -1;
-  std::string m_strDisplay;
-};
+// A private Xvfb of a small screen, so the demo renders few pixels.
+using PrivateXServer = testsupport::PrivateXServer;
 
 // The first viewable window (depth-first below the root) whose name is exactly strName;
 // 0 when there is none.
