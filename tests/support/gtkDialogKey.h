@@ -5,17 +5,35 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <string>
 
+#include "platform/sysSettingsDialog.h"
 #include "tests/support/gtkKeyPress.h"
 
 namespace testsupport {
 
-// The key to send, the title of the dialog it is for, and whether it was sent.
+// The key to send, the title of the dialog it is for, whether it was sent, and the
+// adapter line that the dialog showed.
 struct DialogKey {
   guint uKey;
   const char* szTitle = "vexal";
   bool bSent = false;
+  std::string strAdapter = {};
 };
+
+// The text of the label with the given builder id below a widget; empty when there is
+// none.
+inline std::string LabelTextById(GtkWidget* widget, const char* id) {
+  const char* name = GTK_IS_BUILDABLE(widget) ? gtk_buildable_get_name(GTK_BUILDABLE(widget)) : nullptr;
+  if (name && std::strcmp(name, id) == 0 && GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  std::string text;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* l = children; l && text.empty(); l = l->next) text = LabelTextById(GTK_WIDGET(l->data), id);
+    g_list_free(children);
+  }
+  return text;
+}
 
 // A GSourceFunc taking a DialogKey: presses the key on the dialog once it is mapped and
 // removes itself; keeps polling until then.
@@ -30,6 +48,7 @@ inline gboolean SendKeyToDialog(gpointer data) {
   }
   g_list_free(toplevels);
   if (!dialog) return G_SOURCE_CONTINUE;
+  key->strAdapter = LabelTextById(dialog, sysDialogControl::kAdapter);
   key->bSent = PressGtkKey(dialog, key->uKey);
   return G_SOURCE_REMOVE;
 }
