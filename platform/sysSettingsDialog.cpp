@@ -58,6 +58,14 @@ void OnFullscreenToggled(GtkToggleButton* check, gpointer data) {
   static_cast<sysDialogSettings*>(data)->bFullscreen = gtk_toggle_button_get_active(check) != FALSE;
 }
 
+// Where no window manager runs, nobody hands a new window the keyboard, and Return and
+// Escape reach only the focused window: the dialog takes the focus once it is on screen
+// (focusing a window that is not yet mapped fails).
+gboolean OnDialogMapped(GtkWidget* dialog, GdkEvent*, gpointer) {
+  gtk_window_present(GTK_WINDOW(dialog));
+  return FALSE;
+}
+
 void OnDemoClicked(GtkButton*, gpointer dialog) { gtk_dialog_response(GTK_DIALOG(dialog), kResponseDemo); }
 
 void OnDontClicked(GtkButton*, gpointer dialog) { gtk_dialog_response(GTK_DIALOG(dialog), kResponseDont); }
@@ -102,6 +110,7 @@ bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pErr
   g_signal_connect(fullscreen, "toggled", G_CALLBACK(OnFullscreenToggled), &m_settings);
   g_signal_connect(GetControl(sysDialogControl::kDemo), "clicked", G_CALLBACK(OnDemoClicked), m_pDialog);
   g_signal_connect(GetControl(sysDialogControl::kDont), "clicked", G_CALLBACK(OnDontClicked), m_pDialog);
+  g_signal_connect(m_pDialog, "map-event", G_CALLBACK(OnDialogMapped), nullptr);
 
   // Return goes to the focused control: on the combo box it would open the list, so
   // the start button holds the focus and is the default.

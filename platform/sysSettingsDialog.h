@@ -52,9 +52,9 @@ public:
   // GTK cannot open a display.
   bool Create(const sysDisplayEnum& displays, std::string* pError);
 
-  // Shows the dialog until "Demo!", "Don't..." or Escape ends it, then destroys it and
-  // lets GTK finish its pending work, so SDL may take over the display. Returns the
-  // settings; bAccepted only for "Demo!".
+  // Shows the dialog, which takes the keyboard focus once it is on screen, until "Demo!",
+  // "Don't..." or Escape ends it, then destroys it and lets GTK finish its pending work,
+  // so SDL may take over the display. Returns the settings; bAccepted only for "Demo!".
   sysDialogSettings Run();
 
   // A control by builder id (sysDialogControl), or the dialog window; null before

@@ -99,6 +99,38 @@ ScreenPicture GrabScreen(const std::string& strDisplay) {
   return picture;
 }
 
+namespace {
+
+bool FakeKey(Display* display, const char* szKeysym) {
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(szKeysym));
+  bool ok = code != 0;
+  if (ok) {
+    ok = XTestFakeKeyEvent(display, code, True, CurrentTime) && XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XSync(display, False);
+  return ok;
+}
+
+// Whether the focus window is `window` or one of its descendants.
+bool FocusIsIn(Display* display, Window window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const Window root = DefaultRootWindow(display);
+  while (focus != 0 && focus != PointerRoot && focus != root) {
+    if (focus == window) return true;
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PressKey(const std::string& strDisplay, unsigned long window, const char* szKeysym) {
   Display* display = XOpenDisplay(strDisplay.c_str());
   if (!display) return false;
@@ -107,14 +139,40 @@ bool PressKey(const std::string& strDisplay, unsigned long window, const char* s
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
-  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(szKeysym));
-  bool ok = code != 0;
-  if (ok) {
-    ok = XTestFakeKeyEvent(display, code, True, CurrentTime) && XTestFakeKeyEvent(display, code, False, CurrentTime);
-  }
-  XSync(display, False);
+  const bool ok = FakeKey(display, szKeysym);
   XCloseDisplay(display);
   return ok;
+}
+
+bool TypeKey(const std::string& strDisplay, const char* szKeysym) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  const bool ok = FakeKey(display, szKeysym);
+  XCloseDisplay(display);
+  return ok;
+}
+
+bool ClearFocus(const std::string& strDisplay) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool WaitForFocus(const std::string& strDisplay, unsigned long window, int iTimeoutMs) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetErrorHandler(IgnoreErrors);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+  bool focused = FocusIsIn(display, window);
+  while (!focused && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    focused = FocusIsIn(display, window);
+  }
+  XCloseDisplay(display);
+  return focused;
 }
 
 bool RequestClose(const std::string& strDisplay, unsigned long window) {

@@ -33,6 +33,17 @@ ScreenPicture GrabScreen(const std::string& strDisplay);
 // Focuses the window and presses (and releases) the key through the XTEST extension.
 bool PressKey(const std::string& strDisplay, unsigned long window, const char* szKeysym);
 
+// Presses (and releases) the key through the XTEST extension wherever the keyboard focus
+// is, as a user at the keyboard does.
+bool TypeKey(const std::string& strDisplay, const char* szKeysym);
+
+// Puts the keyboard focus on no window, so that keys reach only a window that takes the
+// focus itself (with the default focus, keys go to whatever lies under the pointer).
+bool ClearFocus(const std::string& strDisplay);
+
+// Waits up to iTimeoutMs for the keyboard focus to be on the window or inside it.
+bool WaitForFocus(const std::string& strDisplay, unsigned long window, int iTimeoutMs);
+
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a title-bar close does.
 bool RequestClose(const std::string& strDisplay, unsigned long window);
 
