@@ -91,6 +91,7 @@ bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pErr
 
   m_settings = sysDialogSettings{};
   m_settings.lstModes = displays.m_lstModes;
+  m_settings.desktop = displays.m_desktop;
   GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(GetControl(sysDialogControl::kResolutions));
   for (const sysMode& mode : m_settings.lstModes) gtk_combo_box_text_append_text(combo, ModeText(mode).c_str());
   m_settings.iModeIndex = DefaultModeIndex(m_settings.lstModes, displays.m_desktop);

@@ -14,6 +14,7 @@
 #include "core/sysTimer.h"
 #include "demo/sysHeadless.h"
 #include "gfx/sysD3D11.h"
+#include "platform/sysDisplay.h"
 #include "platform/sysKeys.h"
 #include "platform/sysMessage.h"
 #include "platform/sysMessageBox.h"
@@ -34,8 +35,9 @@ protected:
   // Runs Initialize with the dialog answered by `key`, then `between` if it succeeded,
   // then Shutdown; returns Initialize's result.
   template <typename F>
-  bool RunStartUp(guint key, F between) {
+  bool RunStartUp(guint key, F between, bool bClearResolution = false) {
     testsupport::DialogKey press{key};
+    press.bClearResolution = bClearResolution;
     const guint source = g_timeout_add(20, testsupport::SendKeyToDialog, &press);
     sysApp app;
     const bool ok = app.Initialize();
@@ -86,6 +88,28 @@ TEST_F(AppStartUp, WithAllContentStartUpSucceedsAndShutdownRemovesTheFolder) {
   // The dialog named the adapter that rendered.
   EXPECT_FALSE(strRendering.empty());
   EXPECT_EQ(m_strDialogAdapter, strRendering);
+}
+
+TEST_F(AppStartUp, WithNothingSelectedDemoStartsAtTheDesktopSize) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
+  sysDisplayInfo display;
+  ASSERT_TRUE(QueryPrimaryDisplay(&display, &why)) << why;
+  sysMessageBoxCapture boxes;
+  int32_t width = 0;
+  int32_t height = 0;
+  const bool ok = RunStartUp(
+      GDK_KEY_Return,
+      [&](sysApp& app) {
+        width = app.m_iWidth;
+        height = app.m_iHeight;
+      },
+      true);
+  EXPECT_TRUE(ok) << "a start with nothing selected failed";
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(width, display.desktop.iWidth);
+  EXPECT_EQ(height, display.desktop.iHeight);
 }
 
 TEST_F(AppStartUp, EscapeOnTheDialogEndsWithoutABox) {
