@@ -27,10 +27,12 @@ namespace {
 constexpr int kKeyCount = 256;
 constexpr const wchar_t* kClassName = L"vortex";
 
-// The first adapter's name for the dialog; empty without a usable device.
+// The dialog names the adapter that will render, which need not be the first one: a
+// hardware adapter is preferred to the CPU one wherever the system lists it. Empty
+// without a usable adapter.
 std::wstring AdapterDescription() {
   gpu::AdapterInfo info;
-  if (FAILED(gpu::GetAdapterInfo(0, &info))) return std::wstring();
+  if (FAILED(gpu::GetPreferredAdapterInfo(&info))) return std::wstring();
   return sysUtf8ToWide(info.Description);
 }
 

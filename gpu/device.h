@@ -31,6 +31,22 @@ struct AdapterInfo {
 // past the end; DXGI_ERROR_UNSUPPORTED without a Vulkan 1.3 loader.
 HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info);
 
+// The adapter that CreateDevice renders on, found by the same choice: the one to name
+// to the user. DXGI_ERROR_UNSUPPORTED when no adapter is suitable or there is no Vulkan
+// 1.3 loader.
+HRESULT GetPreferredAdapterInfo(AdapterInfo* info);
+
+// What the choice of adapter knows of one adapter.
+struct AdapterCandidate {
+  bool Suitable = false;  // offers everything the backend needs
+  bool Software = false;  // a CPU implementation
+};
+
+// The index of the adapter that CreateDevice takes from candidates in the system's
+// order: the first suitable hardware adapter, else the first suitable CPU one (which
+// works everywhere, only slower); -1 when none is suitable.
+int ChooseAdapter(const std::vector<AdapterCandidate>& candidates);
+
 struct DeviceCreateInfo {
   // Loads the validation layer (with synchronization validation) and records every
   // message it reports; see Device::GetValidationMessages. The environment variable

@@ -51,10 +51,10 @@ int32_t DefaultModeIndex(const std::vector<sysMode>& modes, sysMode desktop) {
   return static_cast<int32_t>(modes.size());
 }
 
-sysMode ModeAt(const std::vector<sysMode>& modes, int32_t index) {
+sysMode ModeAt(const std::vector<sysMode>& modes, int32_t index, sysMode fallback) {
   const uint32_t position = static_cast<uint32_t>(index);
   if (position < modes.size()) return modes[position];
-  return sysMode{};
+  return fallback;
 }
 
 bool sysDisplayEnum::Enumerate(const std::wstring& strAdapter, std::string* pError) {

@@ -37,9 +37,9 @@ std::vector<sysMode> SortUniqueModes(std::vector<sysMode> modes);
 // or the number of modes when none is (which selects nothing).
 int32_t DefaultModeIndex(const std::vector<sysMode>& modes, sysMode desktop);
 
-// The mode at an index, or 0 x 0 when the index is not below the number of modes
-// (compared unsigned, so a negative index gives 0 x 0 too).
-sysMode ModeAt(const std::vector<sysMode>& modes, int32_t index);
+// The mode at an index, or `fallback` when the index is not below the number of modes
+// (compared unsigned, so a negative index gives the fallback too).
+sysMode ModeAt(const std::vector<sysMode>& modes, int32_t index, sysMode fallback);
 
 // What the settings dialog shows: the adapter and output texts and the resolution list.
 // Lives only while the dialog is being set up.

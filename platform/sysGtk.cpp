@@ -19,6 +19,14 @@ gboolean EndOnQuitSignal(gpointer dialog) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean FocusOnMap(GtkWidget* toplevel, GdkEvent*, gpointer) {
+  // With the current time rather than the server timestamp that presenting the window
+  // uses: over the demo window, which took the focus itself, the timestamped request was
+  // ignored (measured on Xvfb).
+  gdk_window_focus(gtk_widget_get_window(toplevel), GDK_CURRENT_TIME);
+  return FALSE;
+}
+
 }  // namespace
 
 bool sysInitGtk(std::string* pError) {
@@ -46,6 +54,10 @@ int sysRunGtkDialog(GtkDialog* pDialog) {
   GSource* source = g_main_context_find_source_by_id(nullptr, watch);
   if (source && !g_source_is_destroyed(source)) g_source_remove(watch);
   return response;
+}
+
+void sysTakeFocusWhenMapped(GtkWidget* pToplevel) {
+  g_signal_connect(pToplevel, "map-event", G_CALLBACK(FocusOnMap), nullptr);
 }
 
 void sysDrainGtkEvents() {

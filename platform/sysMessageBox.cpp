@@ -52,11 +52,6 @@ void SetOwner(GtkWidget* dialog, sysWindow* pOwner) {
   g_object_unref(owner);
 }
 
-gboolean TakeFocus(GtkWidget* widget, GdkEvent*, gpointer) {
-  gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
-  return FALSE;
-}
-
 // The box through GTK, which needs nothing of the X server but a connection (SDL's own
 // box draws with X core fonts, which current desktops often do not have). False when GTK
 // cannot open a display.
@@ -72,9 +67,7 @@ bool ShowGtkBox(sysWindow* pOwner, const std::string& text, const std::string& c
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   if (ok) gtk_widget_grab_focus(ok);
-  // Without a window manager nobody gives the new box the keyboard; it takes it once it
-  // is on the screen (asking before the server has mapped it is refused).
-  g_signal_connect(dialog, "map-event", G_CALLBACK(TakeFocus), nullptr);
+  sysTakeFocusWhenMapped(dialog);
   gtk_widget_show_all(dialog);
   sysRunGtkDialog(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

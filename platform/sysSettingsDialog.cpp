@@ -56,6 +56,7 @@ bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pErr
 
   m_settings = sysDialogSettings{};
   m_settings.lstModes = displays.m_lstModes;
+  m_settings.desktop = displays.m_desktop;
   GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(GetControl(sysDialogControl::kResolutions));
   for (const sysMode& mode : m_settings.lstModes) gtk_combo_box_text_append_text(combo, ModeText(mode).c_str());
   m_settings.iModeIndex = DefaultModeIndex(m_settings.lstModes, displays.m_desktop);
@@ -75,6 +76,7 @@ bool sysSettingsDialog::Create(const sysDisplayEnum& displays, std::string* pErr
   g_signal_connect(fullscreen, "toggled", G_CALLBACK(OnFullscreenToggled), &m_settings);
   g_signal_connect(GetControl(sysDialogControl::kDemo), "clicked", G_CALLBACK(OnDemoClicked), m_pDialog);
   g_signal_connect(GetControl(sysDialogControl::kDont), "clicked", G_CALLBACK(OnDontClicked), m_pDialog);
+  sysTakeFocusWhenMapped(m_pDialog);
 
   // Return goes to the focused control: on the combo box it would open the list, so
   // the start button holds the focus and is the default.

@@ -18,9 +18,12 @@ struct sysDialogSettings {
   bool bVsync = false;
   int32_t iModeIndex = 0;       // index into lstModes; lstModes.size() when nothing is selected
   std::vector<sysMode> lstModes;  // the resolutions offered, in list order
+  sysMode desktop;                // the desktop's size; 0 x 0 when unknown
 
-  // The chosen size; 0 x 0 when the index is not below the number of modes.
-  sysMode ChosenMode() const { return ModeAt(lstModes, iModeIndex); }
+  // The chosen size. With nothing selected (the desktop size is not among the modes, or
+  // there are none) it is the desktop's own: a window of 0 x 0 could only end in an
+  // error.
+  sysMode ChosenMode() const { return ModeAt(lstModes, iModeIndex, desktop); }
 };
 
 // Builder ids of the controls: the dialog's numeric control ids.
@@ -52,9 +55,9 @@ public:
   // GTK cannot open a display.
   bool Create(const sysDisplayEnum& displays, std::string* pError);
 
-  // Shows the dialog until "Demo!", "Don't..." or Escape ends it, then destroys it and
-  // lets GTK finish its pending work, so SDL may take over the display. Returns the
-  // settings; bAccepted only for "Demo!".
+  // Shows the dialog, which takes the keyboard focus once it is on screen, until "Demo!",
+  // "Don't..." or Escape ends it, then destroys it and lets GTK finish its pending work,
+  // so SDL may take over the display. Returns the settings; bAccepted only for "Demo!".
   sysDialogSettings Run();
 
   // A control by builder id (sysDialogControl), or the dialog window; null before

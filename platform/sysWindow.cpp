@@ -23,19 +23,22 @@ std::vector<sysWindow*>& Windows() {
 
 }  // namespace
 
+sysWindowOrigin WindowOrigin(const sysDisplayBounds& display, int iWidth, int iHeight, bool bFullscreen) {
+  if (bFullscreen) return {display.iX, display.iY};
+  return {display.iX + (display.iWidth - iWidth) / 2, display.iY + (display.iHeight - iHeight) / 2};
+}
+
 sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
   if (!AcquireSdlVideo(pError)) return nullptr;
 
   int width = std::max(desc.iWidth, 1);
   int height = std::max(desc.iHeight, 1);
-  int x = 0;
-  int y = 0;
   SDL_DisplayMode mode{};
   bool haveMode = false;
   if (desc.bFullscreen) {
     // The display switches to the mode closest to the request; the window takes that
-    // mode's size at the origin, so it covers the screen even where no window manager
-    // resizes full-screen windows.
+    // mode's size at the display's origin, so it covers the screen even where no window
+    // manager resizes full-screen windows.
     SDL_DisplayMode wanted{};
     wanted.w = width;
     wanted.h = height;
@@ -44,25 +47,25 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
       width = mode.w;
       height = mode.h;
     }
-  } else {
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-      // Centred with the requested size, truncating toward zero like the C division;
-      // a window larger than the screen gets a negative origin.
-      x = (desktop.w - desc.iWidth) / 2;
-      y = (desktop.h - desc.iHeight) / 2;
-    }
+  }
+  // Display 0 is the primary display; the others may lie anywhere around it, and SDL
+  // takes full screen on whichever display holds the window's centre.
+  sysWindowOrigin origin;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+    const sysDisplayBounds display{bounds.x, bounds.y, bounds.w, bounds.h};
+    origin = WindowOrigin(display, desc.iWidth, desc.iHeight, desc.bFullscreen);
   }
 
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (desc.bVulkan) flags |= SDL_WINDOW_VULKAN;
   const std::string title = sysWideToUtf8(desc.strTitle);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), origin.iX, origin.iY, width, height, flags);
   if (!window && (flags & SDL_WINDOW_VULKAN)) {
     // Without a usable Vulkan driver SDL refuses a Vulkan window. A plain one still
     // opens, so the device step fails with its own report over the demo window
     // instead of the program ending with nothing on the screen.
-    window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags & ~SDL_WINDOW_VULKAN);
+    window = SDL_CreateWindow(title.c_str(), origin.iX, origin.iY, width, height, flags & ~SDL_WINDOW_VULKAN);
   }
   if (!window) {
     if (pError) *pError = std::string("cannot create the window: ") + SDL_GetError();

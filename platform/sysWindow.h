@@ -1,7 +1,8 @@
 #pragma once
 // The demo window: one borderless SDL window with title and X11 class "vortex", windowed
-// and centred on the primary screen, or full screen in the chosen display mode. Its
-// messages reach a window procedure through PeekMessage/DispatchMessage (sysMessage.h).
+// and centred on the primary display (display 0), or full screen on it in the chosen
+// display mode. Its messages reach a window procedure through PeekMessage/DispatchMessage
+// (sysMessage.h).
 #include <cstdint>
 #include <string>
 
@@ -23,12 +24,33 @@ struct sysWindowDesc {
   sysWndProc pfnWndProc = nullptr;
 };
 
+// A display's area on the desktop in pixels. Only the primary display is sure to start
+// at (0, 0); one beside or above it starts elsewhere, possibly at negative coordinates.
+struct sysDisplayBounds {
+  int iX = 0;
+  int iY = 0;
+  int iWidth = 0;
+  int iHeight = 0;
+};
+
+struct sysWindowOrigin {
+  int iX = 0;
+  int iY = 0;
+  friend bool operator==(const sysWindowOrigin&, const sysWindowOrigin&) = default;
+};
+
+// Where a window of the given size goes on a display: full screen at the display's
+// origin; windowed centred on it, bounds.x + (bounds.width - width) / 2 and the same for
+// y, truncated toward zero like the C division, so a window larger than the display
+// starts before the display's origin.
+sysWindowOrigin WindowOrigin(const sysDisplayBounds& display, int iWidth, int iHeight, bool bFullscreen);
+
 class sysWindow {
 public:
-  // Creates the window hidden: full screen at (0, 0), sized and switched to the display
-  // mode closest to the requested size, otherwise at ((screen width - width) / 2, (screen height - height) / 2)
-  // of display 0. Discards a quit message still pending from an earlier window. Returns
-  // null with the reason in *pError (may be null) when there is no display.
+  // Creates the window hidden on display 0 (WindowOrigin with the requested size): full
+  // screen sized and switched to the display mode closest to the requested size,
+  // otherwise centred. Discards a quit message still pending from an earlier window.
+  // Returns null with the reason in *pError (may be null) when there is no display.
   static sysWindow* Create(const sysWindowDesc& desc, std::string* pError);
 
   // Destroys the window: sends WM_DESTROY to its procedure first, leaves full screen

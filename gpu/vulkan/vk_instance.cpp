@@ -120,6 +120,47 @@ void FillAdapterInfo(VkPhysicalDevice pd, AdapterInfo* info) {
       info->DedicatedVideoMemory = mem.memoryHeaps[i].size;
 }
 
+// The physical device that device creation takes (gpu::ChooseAdapter over what
+// CheckDevice finds); device null when none is suitable.
+struct PhysicalChoice {
+  VkPhysicalDevice device = VK_NULL_HANDLE;
+  DeviceSupport support;
+  bool software = false;
+};
+
+PhysicalChoice ChoosePhysicalDevice(VkInstance instance) {
+  uint32_t n = 0;
+  vkEnumeratePhysicalDevices(instance, &n, nullptr);
+  std::vector<VkPhysicalDevice> devices(n);
+  vkEnumeratePhysicalDevices(instance, &n, devices.data());
+  devices.resize(n);
+
+  std::vector<DeviceSupport> supports;
+  std::vector<AdapterCandidate> candidates;
+  for (VkPhysicalDevice pd : devices) {
+    supports.push_back(CheckDevice(pd));
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(pd, &props);
+    candidates.push_back({supports.back().ok, props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU});
+  }
+  const int index = ChooseAdapter(candidates);
+  if (index < 0) return {};
+  const size_t i = static_cast<size_t>(index);
+  return {devices[i], supports[i], candidates[i].Software};
+}
+
+// An instance for looking at the physical devices only: no layers, no extensions.
+VkInstance CreateQueryInstance() {
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  ci.pApplicationInfo = &app;
+  VkInstance instance = VK_NULL_HANDLE;
+  if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return VK_NULL_HANDLE;
+  PinLoadedDrivers();
+  return instance;
+}
+
 }  // namespace
 
 HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
@@ -194,42 +235,17 @@ HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
 }
 
 HRESULT DeviceImpl::PickPhysicalDevice() {
-  uint32_t n = 0;
-  vkEnumeratePhysicalDevices(m_instance, &n, nullptr);
-  std::vector<VkPhysicalDevice> devices(n);
-  vkEnumeratePhysicalDevices(m_instance, &n, devices.data());
-
-  VkPhysicalDevice software = VK_NULL_HANDLE;
-  DeviceSupport softwareSupport;
-  for (VkPhysicalDevice pd : devices) {
-    DeviceSupport s = CheckDevice(pd);
-    if (!s.ok) continue;
-    VkPhysicalDeviceProperties props;
-    vkGetPhysicalDeviceProperties(pd, &props);
-    if (props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
-      if (!software) {
-        software = pd;
-        softwareSupport = s;
-      }
-      continue;
-    }
-    m_physical = pd;
-    m_queueFamily = s.queueFamily;
-    m_caps.swapchain = s.swapchain && m_caps.surfaces;
-    break;
-  }
-  if (!m_physical && software) {
-    m_physical = software;
-    m_queueFamily = softwareSupport.queueFamily;
-    m_caps.swapchain = softwareSupport.swapchain && m_caps.surfaces;
-    m_caps.software = true;
-    VkPhysicalDeviceProperties props;
-    vkGetPhysicalDeviceProperties(software, &props);
-    std::fprintf(stderr, "gpu: no suitable hardware Vulkan 1.3 device; using the CPU device (%s)\n",
-                 props.deviceName);
-  }
-  if (!m_physical) return DXGI_ERROR_UNSUPPORTED;
+  const PhysicalChoice choice = ChoosePhysicalDevice(m_instance);
+  if (!choice.device) return DXGI_ERROR_UNSUPPORTED;
+  m_physical = choice.device;
+  m_queueFamily = choice.support.queueFamily;
+  m_caps.swapchain = choice.support.swapchain && m_caps.surfaces;
+  m_caps.software = choice.software;
   FillAdapterInfo(m_physical, &m_adapter);
+  if (choice.software) {
+    std::fprintf(stderr, "gpu: no suitable hardware Vulkan 1.3 device; using the CPU device (%s)\n",
+                 m_adapter.Description.c_str());
+  }
   vkGetPhysicalDeviceMemoryProperties(m_physical, &m_memProps);
   return S_OK;
 }
@@ -258,13 +274,8 @@ namespace gpu {
 
 HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info) {
   if (!info) return E_INVALIDARG;
-  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
-  app.apiVersion = VK_API_VERSION_1_3;
-  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
-  ci.pApplicationInfo = &app;
-  VkInstance instance = VK_NULL_HANDLE;
-  if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return DXGI_ERROR_UNSUPPORTED;
-  vk::PinLoadedDrivers();
+  VkInstance instance = vk::CreateQueryInstance();
+  if (!instance) return DXGI_ERROR_UNSUPPORTED;
   uint32_t n = 0;
   vkEnumeratePhysicalDevices(instance, &n, nullptr);
   std::vector<VkPhysicalDevice> devices(n);
@@ -276,6 +287,16 @@ HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info) {
   }
   vkDestroyInstance(instance, nullptr);
   return hr;
+}
+
+HRESULT GetPreferredAdapterInfo(AdapterInfo* info) {
+  if (!info) return E_INVALIDARG;
+  VkInstance instance = vk::CreateQueryInstance();
+  if (!instance) return DXGI_ERROR_UNSUPPORTED;
+  const vk::PhysicalChoice choice = vk::ChoosePhysicalDevice(instance);
+  if (choice.device) vk::FillAdapterInfo(choice.device, info);
+  vkDestroyInstance(instance, nullptr);
+  return choice.device ? S_OK : DXGI_ERROR_UNSUPPORTED;
 }
 
 HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContext** context) {

@@ -1,9 +1,5 @@
 #include "appTestX11.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -15,40 +11,6 @@
 #include <X11/extensions/XTest.h>
 
 namespace apptest {
-
-PrivateXServer::PrivateXServer(int iWidth, int iHeight) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string screen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
-  const std::string displayFd = std::to_string(fds[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return;
-  }
-  m_iPid = pid;
-  // The server writes its display number once it accepts connections.
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (!number.empty()) m_strDisplay = ":" + number;
-}
-
-PrivateXServer::~PrivateXServer() {
-  if (m_iPid > 0) {
-    kill(m_iPid, SIGTERM);
-    int status = 0;
-    waitpid(m_iPid, &status, 0);
-  }
-}
 
 namespace {
 
@@ -137,6 +99,38 @@ ScreenPicture GrabScreen(const std::string& strDisplay) {
   return picture;
 }
 
+namespace {
+
+bool FakeKey(Display* display, const char* szKeysym) {
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(szKeysym));
+  bool ok = code != 0;
+  if (ok) {
+    ok = XTestFakeKeyEvent(display, code, True, CurrentTime) && XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XSync(display, False);
+  return ok;
+}
+
+// Whether the focus window is `window` or one of its descendants.
+bool FocusIsIn(Display* display, Window window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const Window root = DefaultRootWindow(display);
+  while (focus != 0 && focus != PointerRoot && focus != root) {
+    if (focus == window) return true;
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PressKey(const std::string& strDisplay, unsigned long window, const char* szKeysym) {
   Display* display = XOpenDisplay(strDisplay.c_str());
   if (!display) return false;
@@ -145,12 +139,7 @@ bool PressKey(const std::string& strDisplay, unsigned long window, const char* s
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
-  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(szKeysym));
-  bool ok = code != 0;
-  if (ok) {
-    ok = XTestFakeKeyEvent(display, code, True, CurrentTime) && XTestFakeKeyEvent(display, code, False, CurrentTime);
-  }
-  XSync(display, False);
+  const bool ok = FakeKey(display, szKeysym);
   XCloseDisplay(display);
   return ok;
 }
@@ -175,6 +164,37 @@ void ScreenSize(const std::string& strDisplay, int* pWidth, int* pHeight) {
   *pWidth = DisplayWidth(display, DefaultScreen(display));
   *pHeight = DisplayHeight(display, DefaultScreen(display));
   XCloseDisplay(display);
+}
+
+bool TypeKey(const std::string& strDisplay, const char* szKeysym) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  const bool ok = FakeKey(display, szKeysym);
+  XCloseDisplay(display);
+  return ok;
+}
+
+bool ClearFocus(const std::string& strDisplay) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool WaitForFocus(const std::string& strDisplay, unsigned long window, int iTimeoutMs) {
+  Display* display = XOpenDisplay(strDisplay.c_str());
+  if (!display) return false;
+  XSetErrorHandler(IgnoreErrors);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+  bool focused = FocusIsIn(display, window);
+  while (!focused && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    focused = FocusIsIn(display, window);
+  }
+  XCloseDisplay(display);
+  return focused;
 }
 
 bool RequestClose(const std::string& strDisplay, unsigned long window) {

@@ -6,24 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/privateXServer.h"
+
 namespace apptest {
 
-// A private Xvfb of a small screen, so the demo renders few pixels; stopped when the
-// object goes.
-class PrivateXServer {
-public:
-  PrivateXServer(int iWidth, int iHeight);
-  ~PrivateXServer();
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  const std::string& Display() const { return m_strDisplay; }
-
-private:
-  int m_iPid = -1;
-  std::string m_strDisplay;
-};
+// A private Xvfb of a small screen, so the demo renders few pixels.
+using PrivateXServer = testsupport::PrivateXServer;
 
 // The first viewable window (depth-first below the root) whose name is exactly strName;
 // 0 when there is none.
@@ -51,6 +39,17 @@ bool HasFixedSize(const std::string& strDisplay, unsigned long window);
 
 // The size of the screen (the root window); 0 x 0 when the display cannot be opened.
 void ScreenSize(const std::string& strDisplay, int* pWidth, int* pHeight);
+
+// Presses (and releases) the key through the XTEST extension wherever the keyboard focus
+// is, as a user at the keyboard does.
+bool TypeKey(const std::string& strDisplay, const char* szKeysym);
+
+// Puts the keyboard focus on no window, so that keys reach only a window that takes the
+// focus itself (with the default focus, keys go to whatever lies under the pointer).
+bool ClearFocus(const std::string& strDisplay);
+
+// Waits up to iTimeoutMs for the keyboard focus to be on the window or inside it.
+bool WaitForFocus(const std::string& strDisplay, unsigned long window, int iTimeoutMs);
 
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a title-bar close does.
 bool RequestClose(const std::string& strDisplay, unsigned long window);

@@ -187,6 +187,20 @@ TEST_F(VortexEndToEnd, EscapeOnTheDialogUnpacksNothing) {
   EXPECT_EQ(apptest::FindWindowByName(Display(), "vortex"), 0u);
 }
 
+TEST_F(VortexEndToEnd, TheDialogTakesTheFocusSoReturnReachesIt) {
+  // No window manager hands out the focus here, and keys go nowhere until a window takes it.
+  ASSERT_TRUE(apptest::ClearFocus(Display()));
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long dialog = StartToDialog(process);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(apptest::WaitForFocus(Display(), dialog, 5000)) << "the dialog did not take the keyboard focus";
+  ASSERT_TRUE(apptest::TypeKey(Display(), "Return"));
+  const unsigned long window = apptest::WaitForWindow(Display(), "vortex", 60000);
+  ASSERT_NE(window, 0u) << "Return did not start the demo; output:\n" << process->Output();
+  ASSERT_TRUE(apptest::RequestClose(Display(), window));
+  ExpectCleanExit(*process);
+}
+
 TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
   apptest::VortexProcess process(m_dir.Path(), "");
   int code = -1;

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "../demo/demoContent.h"
-#include "tests/support/gtkKeyPress.h"
+#include "tests/support/gtkDialogKey.h"
 #include "app/sysApp.h"
 #include "appTestRun.h"
 #include "core/sysTimer.h"
 #include "demo/sysHeadless.h"
+#include "gfx/sysD3D11.h"
+#include "platform/sysDisplay.h"
 #include "platform/sysKeys.h"
 #include "platform/sysMessage.h"
 #include "platform/sysMessageBox.h"
@@ -21,28 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sends a key to the settings dialog once it is on screen (from GTK's own loop, which
-// runs while sysApp waits for the dialog).
-struct DialogKey {
-  guint uKey;
-  bool bSent = false;
-};
-
-gboolean SendKeyToDialog(gpointer data) {
-  auto* key = static_cast<DialogKey*>(data);
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* l = toplevels; l; l = l->next) {
-    GtkWidget* w = GTK_WIDGET(l->data);
-    const gchar* title = gtk_window_get_title(GTK_WINDOW(w));
-    if (title && std::string(title) == "vexal" && gtk_widget_get_mapped(w)) dialog = w;
-  }
-  g_list_free(toplevels);
-  if (!dialog) return G_SOURCE_CONTINUE;
-  key->bSent = testsupport::PressGtkKey(dialog, key->uKey);
-  return G_SOURCE_REMOVE;
-}
 
 class AppStartUp : public ::testing::Test {
 protected:
@@ -55,13 +35,15 @@ protected:
   // Runs Initialize with the dialog answered by `key`, then `between` if it succeeded,
   // then Shutdown; returns Initialize's result.
   template <typename F>
-  bool RunStartUp(guint key, F between) {
-    DialogKey press{key};
-    const guint source = g_timeout_add(20, SendKeyToDialog, &press);
+  bool RunStartUp(guint key, F between, bool bClearResolution = false) {
+    testsupport::DialogKey press{key};
+    press.bClearResolution = bClearResolution;
+    const guint source = g_timeout_add(20, testsupport::SendKeyToDialog, &press);
     sysApp app;
     const bool ok = app.Initialize();
     if (!press.bSent) g_source_remove(source);
     EXPECT_TRUE(press.bSent) << "the dialog never appeared";
+    m_strDialogAdapter = press.strAdapter;
     if (ok) between(app);
     app.Shutdown();
     EXPECT_EQ(app.m_pGraphics, nullptr);
@@ -74,6 +56,8 @@ protected:
   bool RunStartUp(guint key) {
     return RunStartUp(key, [](sysApp&) {});
   }
+
+  std::string m_strDialogAdapter;  // the adapter line of the last dialog
 };
 
 TEST_F(AppStartUp, AMissingShaderShowsTheExceptionBoxAndShutsDownCleanly) {
@@ -94,9 +78,38 @@ TEST_F(AppStartUp, WithAllContentStartUpSucceedsAndShutdownRemovesTheFolder) {
   std::string why;
   ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
   sysMessageBoxCapture boxes;
-  EXPECT_TRUE(RunStartUp(GDK_KEY_Return));
+  std::string strRendering;
+  EXPECT_TRUE(RunStartUp(GDK_KEY_Return, [&strRendering](sysApp&) {
+    ASSERT_NE(g_pDevice, nullptr);
+    strRendering = g_pDevice->GetAdapterInfo().Description;
+  }));
   EXPECT_TRUE(boxes.Calls().empty());
   EXPECT_FALSE(fs::exists(dir.Path() / "vortex_data"));
+  // The dialog named the adapter that rendered.
+  EXPECT_FALSE(strRendering.empty());
+  EXPECT_EQ(m_strDialogAdapter, strRendering);
+}
+
+TEST_F(AppStartUp, WithNothingSelectedDemoStartsAtTheDesktopSize) {
+  demotest::TempWorkDir dir;
+  std::string why;
+  ASSERT_TRUE(apptest::WriteArchive(dir.Path(), &why, apptest::ArchiveContent::TestContent)) << why;
+  sysDisplayInfo display;
+  ASSERT_TRUE(QueryPrimaryDisplay(&display, &why)) << why;
+  sysMessageBoxCapture boxes;
+  int32_t width = 0;
+  int32_t height = 0;
+  const bool ok = RunStartUp(
+      GDK_KEY_Return,
+      [&](sysApp& app) {
+        width = app.m_iWidth;
+        height = app.m_iHeight;
+      },
+      true);
+  EXPECT_TRUE(ok) << "a start with nothing selected failed";
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(width, display.desktop.iWidth);
+  EXPECT_EQ(height, display.desktop.iHeight);
 }
 
 TEST_F(AppStartUp, EscapeOnTheDialogEndsWithoutABox) {

@@ -154,13 +154,15 @@ protected:
     ASSERT_TRUE(apptest::PressKey(Display(), dialog, "Return"));
   }
 
-  // Waits for the message box with this caption and dismisses it with Return.
+  // Waits for the message box with this caption, which takes the keyboard itself, and
+  // dismisses it with Return typed wherever the focus is.
   void DismissBox(Program& program, const std::string& caption) {
     const unsigned long box = apptest::WaitForWindow(Display(), caption, 60000);
     ASSERT_NE(box, 0u) << "no \"" << caption << "\" box; output:\n" << program.Output();
     EXPECT_TRUE(program.Running()) << "the box must wait for the user";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(apptest::PressKey(Display(), box, "Return"));
+    ASSERT_TRUE(apptest::WaitForFocus(Display(), box, 5000)) << "the box did not take the keyboard focus";
+    ASSERT_TRUE(apptest::TypeKey(Display(), "Return"));
+    EXPECT_NE(program.Output().find(caption + ": "), std::string::npos) << "the report is not on stderr";
   }
 
   // Exit code 0, no sanitizer finding, and the content folder gone unless the user's own

@@ -42,6 +42,11 @@ private:
   void* m_pDisplay = nullptr;
 };
 
+// Makes display 0 of the X server at strDisplay a width x height display whose top-left
+// corner is (x, y) of the screen, as a primary monitor beside or below another one lies.
+// The screen must be large enough to hold it. False when the server refuses.
+bool PlaceDisplay0(const std::string& strDisplay, int x, int y, int width, int height);
+
 // Runs a fixed command and returns what it printed on stdout.
 inline std::string RunCommand(const std::string& command) {
   std::string out;

@@ -36,13 +36,15 @@ TEST(sysDisplay, DefaultSelectionAndChosenModeRules) {
   EXPECT_EQ(DefaultModeIndex(modes, {2560, 1440}), 2);  // no match: the number of modes
   EXPECT_EQ(DefaultModeIndex({}, {1920, 1080}), 0);
 
+  // Past the end, and below 0 (compared unsigned), the fallback stands in.
+  const sysMode fallback{2560, 1440};
   struct Case {
     int32_t index;
     sysMode mode;
   };
-  const Case cases[] = {{0, {1280, 720}}, {1, {1920, 1080}}, {2, {0, 0}}, {-1, {0, 0}}, {INT32_MIN, {0, 0}}};
-  for (const Case& c : cases) EXPECT_EQ(ModeAt(modes, c.index), c.mode) << c.index;
-  EXPECT_EQ(ModeAt({}, 0), (sysMode{0, 0}));
+  const Case cases[] = {{0, {1280, 720}}, {1, {1920, 1080}}, {2, fallback}, {-1, fallback}, {INT32_MIN, fallback}};
+  for (const Case& c : cases) EXPECT_EQ(ModeAt(modes, c.index, fallback), c.mode) << c.index;
+  EXPECT_EQ(ModeAt({}, 0, fallback), fallback);
 }
 
 TEST(sysDisplay, NoModesLeaveTheRefreshEmptyAndLongNamesAreCut) {

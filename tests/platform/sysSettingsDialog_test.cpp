@@ -173,18 +173,21 @@ TEST_F(sysSettingsDialogTest, UserChangesReachTheSettings) {
   EXPECT_EQ(settings.ChosenMode(), (sysMode{1280, 720}));
 }
 
-TEST_F(sysSettingsDialogTest, WithoutAMatchingOrAnyModeNothingIsSelectedAndTheSizeIsZero) {
+TEST_F(sysSettingsDialogTest, WithoutAMatchingOrAnyModeNothingIsSelectedAndDemoTakesTheDesktopSize) {
   struct Case {
     const char* name;
     sysDisplayEnum displays;
     std::string output;
     std::vector<std::string> entries;
     int32_t index;
+    sysMode chosen;
   };
   const Case cases[] = {
       {"desktop not listed", Displays({{800, 600, 60}, {1024, 768, 60}}, {1280, 1024, 60}), "Test Monitor @60Hz",
-       {"800 x 600", "1024 x 768"}, 2},
-      {"no modes", Displays({}, {1280, 1024, 60}), "Test Monitor @Hz", {}, 0},
+       {"800 x 600", "1024 x 768"}, 2, {1280, 1024}},
+      {"no modes", Displays({}, {1280, 1024, 60}), "Test Monitor @Hz", {}, 0, {1280, 1024}},
+      // Nothing known of the display: nothing better than 0 x 0 to offer.
+      {"no display facts", Displays({}, {0, 0, 0}), "Test Monitor @Hz", {}, 0, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,8 +199,13 @@ TEST_F(sysSettingsDialogTest, WithoutAMatchingOrAnyModeNothingIsSelectedAndTheSi
     const sysDialogSettings settings = RunWithKey(dialog, GDK_KEY_Return);
     EXPECT_TRUE(settings.bAccepted);
     EXPECT_EQ(settings.iModeIndex, c.index);
-    EXPECT_EQ(settings.ChosenMode(), (sysMode{0, 0}));
+    EXPECT_EQ(settings.ChosenMode(), c.chosen);
   }
+  // A mode the user picks still wins over the desktop's.
+  sysSettingsDialog dialog;
+  ASSERT_TRUE(dialog.Create(cases[0].displays, nullptr));
+  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.GetControl(id::kResolutions)), 0);
+  EXPECT_EQ(RunWithKey(dialog, GDK_KEY_Return).ChosenMode(), (sysMode{800, 600}));
 }
 
 TEST_F(sysSettingsDialogTest, RealDisplayThenTheDemoWindowInOneProcess) {

@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/sysKeys.h"
 #include "platform/sysMessage.h"
 #include "platformTestUtil.h"
+#include "tests/support/privateXServer.h"
 
 namespace {
 
@@ -28,6 +31,16 @@ int64_t RecordingWndProc(sysWindow* hWnd, uint32_t message, uint64_t wParam, int
 }
 
 unsigned long XWindowOf(sysWindow* window) { return XWindowOfSdl(window->GetSdlWindow()); }
+
+// "x,y" of a window's top-left corner on the screen, as xwininfo reports it.
+std::string ScreenPosition(sysWindow* window) {
+  const std::string info = RunCommand("xwininfo -id " + std::to_string(XWindowOf(window)));
+  const auto Field = [&info](const std::string& name) {
+    const size_t at = info.find(name);
+    return at == std::string::npos ? std::string("?") : std::to_string(std::atoi(info.c_str() + at + name.size()));
+  };
+  return Field("Absolute upper-left X:") + "," + Field("Absolute upper-left Y:");
+}
 
 // Takes messages until one other than WM_NULL arrives or the time is up.
 bool NextMessage(sysMsg* msg, uint32_t timeoutMs = 3000) {
@@ -221,4 +234,70 @@ TEST_F(sysWindowTest, FullScreenCoversTheDisplayUntilRestored) {
   window->RestoreDisplayMode();
   EXPECT_FALSE(window->IsFullscreen());
   EXPECT_FALSE(SDL_GetWindowFlags(window->GetSdlWindow()) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST(sysWindowPlacement, CentredOnTheDisplayOrAtItsOriginInFullScreen) {
+  struct Case {
+    const char* name;
+    sysDisplayBounds display;
+    int width;
+    int height;
+    bool fullscreen;
+    sysWindowOrigin origin;
+  };
+  const Case cases[] = {
+      {"primary at the origin", {0, 0, 1920, 1080}, 1280, 720, false, {320, 180}},
+      {"second monitor to the right", {1920, 0, 1280, 1024}, 800, 600, false, {2160, 212}},
+      {"monitor above", {0, -1080, 1920, 1080}, 1280, 720, false, {320, -900}},
+      {"monitor left and above", {-1280, -1024, 1280, 1024}, 640, 480, false, {-960, -752}},
+      {"larger than its display", {1920, 0, 1280, 720}, 1920, 1080, false, {1600, -180}},
+      // An odd negative difference truncates toward zero: -1 / 2 is 0 and -3 / 2 is -1,
+      // where flooring would give -1 and -2.
+      {"one pixel wider, three taller", {-100, -50, 1000, 700}, 1001, 703, false, {-100, -51}},
+      {"zero size", {1920, 0, 1280, 1024}, 0, 0, false, {2560, 512}},
+      {"full screen on a second monitor", {1920, 0, 1280, 1024}, 1280, 1024, true, {1920, 0}},
+      {"full screen above, any size", {0, -1080, 1920, 1080}, 640, 480, true, {0, -1080}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowOrigin(c.display, c.width, c.height, c.fullscreen), c.origin) << c.name;
+  }
+}
+
+TEST(sysWindowPlacement, WindowsGoToDisplay0WhereverItLies) {
+  // A private server whose display 0 is 320 x 240 at (100, 50) of a 420 x 290 screen: a
+  // window placed by the screen's size or at the screen's origin misses it.
+  testsupport::PrivateXServer server(420, 290);
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(PlaceDisplay0(server.Display(), 100, 50, 320, 240));
+  setenv("DISPLAY", server.Display().c_str(), 1);
+
+  struct Case {
+    int width;
+    int height;
+    bool fullscreen;
+    const char* position;
+  };
+  const Case cases[] = {{200, 100, false, "160,120"}, {400, 260, false, "60,40"}, {320, 240, true, "100,50"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.fullscreen ? " full screen" : ""));
+    sysWindowDesc desc;
+    desc.iWidth = c.width;
+    desc.iHeight = c.height;
+    desc.bFullscreen = c.fullscreen;
+    desc.bVulkan = false;
+    std::string error;
+    std::unique_ptr<sysWindow> window(sysWindow::Create(desc, &error));
+    ASSERT_TRUE(window) << error;
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    ASSERT_EQ(bounds.x, 100);
+    ASSERT_EQ(bounds.y, 50);
+    window->Show();
+    SDL_PumpEvents();
+    Drain();
+    EXPECT_EQ(ScreenPosition(window.get()), c.position);
+    if (c.fullscreen) {
+      EXPECT_EQ(SDL_GetWindowDisplayIndex(window->GetSdlWindow()), 0);
+    }
+  }
 }
