@@ -9,10 +9,10 @@
 namespace apptest {
 
 // A private Xvfb of a small screen, so the demo renders few pixels; stopped when the
-// object goes.
+// object goes. iDepth is the root window's depth (24, or 30 for 10 bits per channel).
 class PrivateXServer {
 public:
-  PrivateXServer(int iWidth, int iHeight);
+  PrivateXServer(int iWidth, int iHeight, int iDepth = 24);
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -32,7 +32,8 @@ unsigned long FindWindowByName(const std::string& strDisplay, const std::string&
 // Waits up to iTimeoutMs for such a window.
 unsigned long WaitForWindow(const std::string& strDisplay, const std::string& strName, int iTimeoutMs);
 
-// The whole screen as RGBA rows; empty on failure.
+// The whole screen as RGBA rows, each channel scaled to 8 bits whatever the screen's
+// depth; empty on failure.
 struct ScreenPicture {
   int iWidth = 0;
   int iHeight = 0;
