@@ -159,9 +159,11 @@ int sysTM::LoadCubeTexture(const std::wstring& strName) {
   sysImage image;
   HRESULT hr = ReadImageFile(sysContentPath() + strName, &bytes);
   if (SUCCEEDED(hr)) hr = DecodeImage(bytes, &image);
+  // A file that decodes but holds no six faces: E_INVALIDARG, the device's answer to a
+  // cube resource of fewer than six faces, so what a loader asking it for a cube texture
+  // of a flat image gets back.
+  if (SUCCEEDED(hr) && !image.bCube) hr = E_INVALIDARG;
   if (FAILED(hr)) throw sysException(sysHResultNameMessage(kFile, kLineCubeLoad, szFunction, hr, strName));
-  // A file that loads but holds no six faces has no cube view.
-  if (!image.bCube) return -1;
   gpu::Texture2D* pTexture = nullptr;
   hr = pDevice ? CreateTexture(pDevice, image, &pTexture) : E_POINTER;
   if (FAILED(hr)) throw sysException(sysHResultNameMessage(kFile, kLineCubeLoad, szFunction, hr, strName));

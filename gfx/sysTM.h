@@ -36,8 +36,9 @@ public:
   void LoadExternTexture(int iIndex, const std::wstring& strName);
   // Index of the texture of that name in the texture list, loading it when new.
   int LoadTexture(const std::wstring& strName);
-  // Index of the cube map of that name, loading it when new; -1 when the file loads but
-  // no cube view can be made of it.
+  // Index of the cube map of that name, loading it when new. A file that decodes but is
+  // not a six-face cube throws the HRESULT form (E_INVALIDARG); -1 when the cube loads
+  // but no cube view can be made of it.
   int LoadCubeTexture(const std::wstring& strName);
 
   // The view at an index, or null outside the list. Owned here; callers never release it.

@@ -226,11 +226,6 @@ TEST_F(TextureManagerTest, CubeFacesComeBackInOrder) {
   EXPECT_EQ(smallest[1], kFaces[5][1]);
   EXPECT_EQ(smallest[2], kFaces[5][2]);
   EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
-
-  // A flat image loads but has no cube view: -1 and the list unchanged.
-  WritePng("flat.png", 2, 2, Solid(2, 2, 9, 9, 9));
-  EXPECT_EQ(m_pTM->LoadCubeTexture(L"flat.png"), -1);
-  EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
 }
 
 // Stored with one level, each face gets its own full chain, each level the average of the
@@ -263,6 +258,22 @@ TEST_F(TextureManagerTest, ACubeWithoutMipsGetsItsChainMadeFaceByFace) {
       }
     }
   }
+}
+
+// Files that decode but hold no six faces, a flat picture and a flat DDS: the HRESULT
+// form at the cube line, as a failed load, and nothing appended.
+TEST_F(TextureManagerTest, AFileThatIsNotACubeFailsAtTheCubeLine) {
+  WritePng("flat.png", 2, 2, Solid(2, 2, 9, 9, 9));
+  std::vector<uint8_t> flat = CubeDds(DdsKind::LegacyBgra, 4, kFaces);
+  std::fill_n(flat.begin() + 4 + 108, 4, uint8_t{0});  // caps2: no cube map
+  WriteContent("flat.dds", flat);
+  for (const std::wstring name : {L"flat.png", L"flat.dds"}) {
+    EXPECT_EQ(MessageOf([&] { m_pTM->LoadCubeTexture(name); }),
+              L"sysTM.cpp, line:156\nsysTM::LoadCubeTexture\nE_INVALIDARG\n"
+              L"An invalid parameter was passed to the returning function.\n" + name);
+  }
+  EXPECT_TRUE(m_pTM->m_vCubes.empty());
+  EXPECT_EQ(m_pTM->LoadTexture(L"flat.dds"), 0) << "the flat DDS is a texture all the same";
 }
 
 }  // namespace
