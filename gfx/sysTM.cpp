@@ -48,8 +48,11 @@ void ClearList(std::vector<TextureEntry*>& list) {
   list.clear();
 }
 
-// The texture of a decoded image: a flat image with one level gets the full mip chain,
-// filled on the device from level 0; images with stored mips (and cubes) keep theirs.
+// An image stored with one level gets the full mip chain, made on the device from level 0
+// of each slice (GenerateMips on a view of the whole texture); stored mips are kept.
+bool NeedsGeneratedMips(const sysImage& image) { return image.iMipLevels == 1; }
+
+// The texture of a decoded image, flat or cube, with room for generated mips where needed.
 HRESULT CreateTexture(gpu::Device* pDevice, const sysImage& image, gpu::Texture2D** ppTexture) {
   gpu::Texture2DDesc desc;
   desc.Width = image.iWidth;
@@ -57,20 +60,23 @@ HRESULT CreateTexture(gpu::Device* pDevice, const sysImage& image, gpu::Texture2
   desc.ArraySize = image.iSlices;
   desc.Format = gpu::FORMAT_R8G8B8A8_UNORM;
   desc.Usage = gpu::USAGE_DEFAULT;
-  const bool bGenerate = !image.bCube && image.iMipLevels == 1;
-  if (bGenerate) {
+  const uint32_t iCubeFlag = image.bCube ? uint32_t{gpu::RESOURCE_MISC_TEXTURECUBE} : 0u;
+  if (NeedsGeneratedMips(image)) {
     desc.MipLevels = 0;
     desc.BindFlags = gpu::BIND_SHADER_RESOURCE | gpu::BIND_RENDER_TARGET;
-    desc.MiscFlags = gpu::RESOURCE_MISC_GENERATE_MIPS;
+    desc.MiscFlags = gpu::RESOURCE_MISC_GENERATE_MIPS | iCubeFlag;
     HRESULT hr = pDevice->CreateTexture2D(desc, nullptr, ppTexture);
     if (FAILED(hr)) return hr;
-    pDevice->GetImmediateContext()->UpdateSubresource(*ppTexture, 0, nullptr, image.subresources[0].data(),
-                                                      image.iWidth * 4, 0);
+    const uint32_t iMips = (*ppTexture)->GetDesc().MipLevels;
+    for (uint32_t iSlice = 0; iSlice < image.iSlices; ++iSlice) {
+      pDevice->GetImmediateContext()->UpdateSubresource(*ppTexture, iSlice * iMips, nullptr,
+                                                        image.subresources[iSlice].data(), image.iWidth * 4, 0);
+    }
     return S_OK;
   }
   desc.MipLevels = image.iMipLevels;
   desc.BindFlags = gpu::BIND_SHADER_RESOURCE;
-  desc.MiscFlags = image.bCube ? uint32_t{gpu::RESOURCE_MISC_TEXTURECUBE} : 0u;
+  desc.MiscFlags = iCubeFlag;
   std::vector<gpu::SubresourceData> init(image.subresources.size());
   for (size_t i = 0; i < init.size(); ++i) {
     const uint32_t iMip = static_cast<uint32_t>(i % image.iMipLevels);
@@ -94,9 +100,7 @@ HRESULT LoadTextureView(gpu::Device* pDevice, const std::wstring& strName, gpu::
   hr = CreateTexture(pDevice, image, &pTexture);
   if (FAILED(hr)) return hr;
   hr = pDevice->CreateShaderResourceView(pTexture, nullptr, ppView);
-  if (SUCCEEDED(hr) && !image.bCube && image.iMipLevels == 1) {
-    pDevice->GetImmediateContext()->GenerateMips(*ppView);
-  }
+  if (SUCCEEDED(hr) && NeedsGeneratedMips(image)) pDevice->GetImmediateContext()->GenerateMips(*ppView);
   pTexture->Release();
   return hr;
 }
@@ -155,9 +159,11 @@ int sysTM::LoadCubeTexture(const std::wstring& strName) {
   sysImage image;
   HRESULT hr = ReadImageFile(sysContentPath() + strName, &bytes);
   if (SUCCEEDED(hr)) hr = DecodeImage(bytes, &image);
+  // A file that decodes but holds no six faces: E_INVALIDARG, the device's answer to a
+  // cube resource of fewer than six faces, so what a loader asking it for a cube texture
+  // of a flat image gets back.
+  if (SUCCEEDED(hr) && !image.bCube) hr = E_INVALIDARG;
   if (FAILED(hr)) throw sysException(sysHResultNameMessage(kFile, kLineCubeLoad, szFunction, hr, strName));
-  // A file that loads but holds no six faces has no cube view.
-  if (!image.bCube) return -1;
   gpu::Texture2D* pTexture = nullptr;
   hr = pDevice ? CreateTexture(pDevice, image, &pTexture) : E_POINTER;
   if (FAILED(hr)) throw sysException(sysHResultNameMessage(kFile, kLineCubeLoad, szFunction, hr, strName));
@@ -171,6 +177,7 @@ int sysTM::LoadCubeTexture(const std::wstring& strName) {
   hr = pDevice->CreateShaderResourceView(pTexture, &viewDesc, &pView);
   pTexture->Release();
   if (FAILED(hr)) return -1;
+  if (NeedsGeneratedMips(image)) pDevice->GetImmediateContext()->GenerateMips(pView);
   m_vCubes.push_back(new TextureEntry{strName, pView});
   return static_cast<int>(m_vCubes.size()) - 1;
 }

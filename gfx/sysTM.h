@@ -2,8 +2,9 @@
 // The texture manager: image files of the content folder as shader-resource views, in
 // three lists with their own index spaces: the built-in textures of the effects (fixed
 // indices), textures by name, and cube maps. A name already in the texture or cube list
-// gives the existing index. Images decode to RGBA with a full mip chain made on the
-// device; cube maps are read from uncompressed .dds files as six faces.
+// gives the existing index. Images decode to RGBA; a flat image or cube stored without
+// mips gets its full mip chain made on the device; cube maps are read from uncompressed
+// .dds files as six faces.
 //
 // Failures throw sysException naming "sysTM.cpp" with the fixed lines; a file that does
 // not decode is reported in the HRESULT form with the name.
@@ -35,8 +36,9 @@ public:
   void LoadExternTexture(int iIndex, const std::wstring& strName);
   // Index of the texture of that name in the texture list, loading it when new.
   int LoadTexture(const std::wstring& strName);
-  // Index of the cube map of that name, loading it when new; -1 when the file loads but
-  // no cube view can be made of it.
+  // Index of the cube map of that name, loading it when new. A file that decodes but is
+  // not a six-face cube throws the HRESULT form (E_INVALIDARG); -1 when the cube loads
+  // but no cube view can be made of it.
   int LoadCubeTexture(const std::wstring& strName);
 
   // The view at an index, or null outside the list. Owned here; callers never release it.

@@ -1,5 +1,6 @@
-// Swap chains: our own R8G8B8A8 buffer 0, blitted at Present into the window's image
-// (X11 surfaces offer only B8G8R8A8, which the blit converts to); headless ones only
+// Swap chains: our own R8G8B8A8 buffer 0, blitted at Present into the window's image in
+// whatever 8- or 10-bit format the surface offers (an X screen of depth 24 offers
+// B8G8R8A8 UNORM and SRGB, one of depth 30 only A2R10G10B10 UNORM); headless ones only
 // complete the frame.
 #include <SDL_vulkan.h>
 
@@ -12,7 +13,154 @@ namespace gpu::vk {
 
 namespace {
 constexpr uint32_t kAcquireSemaphores = ContextImpl::kFramesInFlight + 1;
+
+struct SurfaceCandidate {
+  VkFormat format;
+  SURFACE_KIND kind;
+  // A texel read as a little-endian integer: its size, where red, green and blue start
+  // and how wide each is (for reading window images back).
+  uint32_t bytes;
+  uint32_t red, green, blue, bits;
+};
+
+// The window image formats we can present into, most preferred first. UNORM before
+// sRGB: buffer 0 holds display values, which a UNORM image keeps as they are, so the blit
+// only reorders and widens channels; 8 bits before 10, as buffer 0 has no more than 8.
+constexpr SurfaceCandidate kSurfaceCandidates[] = {
+    {VK_FORMAT_B8G8R8A8_UNORM, SURFACE_KIND_UNORM8, 4, 16, 8, 0, 8},
+    {VK_FORMAT_R8G8B8A8_UNORM, SURFACE_KIND_UNORM8, 4, 0, 8, 16, 8},
+    {VK_FORMAT_A8B8G8R8_UNORM_PACK32, SURFACE_KIND_UNORM8, 4, 0, 8, 16, 8},
+    {VK_FORMAT_B8G8R8_UNORM, SURFACE_KIND_UNORM8, 3, 16, 8, 0, 8},
+    {VK_FORMAT_R8G8B8_UNORM, SURFACE_KIND_UNORM8, 3, 0, 8, 16, 8},
+    {VK_FORMAT_A2R10G10B10_UNORM_PACK32, SURFACE_KIND_UNORM10, 4, 20, 10, 0, 10},
+    {VK_FORMAT_A2B10G10R10_UNORM_PACK32, SURFACE_KIND_UNORM10, 4, 0, 10, 20, 10},
+    {VK_FORMAT_B8G8R8A8_SRGB, SURFACE_KIND_SRGB8, 4, 16, 8, 0, 8},
+    {VK_FORMAT_R8G8B8A8_SRGB, SURFACE_KIND_SRGB8, 4, 0, 8, 16, 8},
+    {VK_FORMAT_A8B8G8R8_SRGB_PACK32, SURFACE_KIND_SRGB8, 4, 0, 8, 16, 8},
+    {VK_FORMAT_B8G8R8_SRGB, SURFACE_KIND_SRGB8, 3, 16, 8, 0, 8},
+    {VK_FORMAT_R8G8B8_SRGB, SURFACE_KIND_SRGB8, 3, 0, 8, 16, 8},
+};
+
+// Window formats that a driver may be unable to blit into (lavapipe cannot blit into
+// A2R10G10B10), each with a format of the same 32 bits per texel: the blit goes into an
+// image of that format, and a copy, which moves bits unchanged, into the window image.
+// bSwapped: the stand-in keeps red where the window format keeps blue and vice versa.
+struct StandIn {
+  VkFormat window;
+  VkFormat standIn;
+  bool bSwapped;
+};
+
+constexpr StandIn kStandIns[] = {
+    {VK_FORMAT_A2R10G10B10_UNORM_PACK32, VK_FORMAT_A2B10G10R10_UNORM_PACK32, true},
+    {VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_A2R10G10B10_UNORM_PACK32, true},
+    {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, true},
+    {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, true},
+    {VK_FORMAT_A8B8G8R8_UNORM_PACK32, VK_FORMAT_R8G8B8A8_UNORM, false},
+    {VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_SRGB, true},
+    {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_B8G8R8A8_SRGB, true},
+    {VK_FORMAT_A8B8G8R8_SRGB_PACK32, VK_FORMAT_R8G8B8A8_SRGB, false},
+};
+
+// How Present gets buffer 0 into the window image.
+struct PresentPath {
+  // Buffer 0's bytes are first copied unchanged into an image of this format and blitted
+  // from there, so the blit reads them as this format says; UNDEFINED: blit from buffer 0.
+  VkFormat stage = VK_FORMAT_UNDEFINED;
+  // The blit's target, copied into the window image; UNDEFINED: the window image itself.
+  VkFormat standIn = VK_FORMAT_UNDEFINED;
+};
+
+// The stage for a blit target that is sRGB-encoded or has red and blue exchanged.
+// An sRGB target encodes what a blit writes into it as linear light, so a blit straight
+// from the UNORM buffer would encode display values a second time (mid grey 128 would
+// show as 188); reading the bytes as sRGB makes the blit decode them first, and they
+// arrive unchanged (a scaled blit then filters in linear light). Reading R8G8B8A8 bytes
+// as B8G8R8A8 exchanges red and blue, which a swapped stand-in exchanges back.
+VkFormat StageFormat(bool bSrgb, bool bSwapped) {
+  if (bSrgb) return bSwapped ? VK_FORMAT_B8G8R8A8_SRGB : VK_FORMAT_R8G8B8A8_SRGB;
+  return bSwapped ? VK_FORMAT_B8G8R8A8_UNORM : VK_FORMAT_UNDEFINED;
 }
+
+bool HasOptimalFeatures(VkPhysicalDevice pd, VkFormat format, VkFormatFeatureFlags features) {
+  VkFormatProperties fp;
+  vkGetPhysicalDeviceFormatProperties(pd, format, &fp);
+  return (fp.optimalTilingFeatures & features) == features;
+}
+
+// A device-local image for transfers only, of the swap chain's own.
+struct PlainImage {
+  VkImage image = VK_NULL_HANDLE;
+  Memory memory;
+};
+
+HRESULT CreatePlainImage(DeviceImpl* device, VkFormat format, VkExtent2D extent, PlainImage* out) {
+  VkImageCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  ci.imageType = VK_IMAGE_TYPE_2D;
+  ci.format = format;
+  ci.extent = {extent.width, extent.height, 1};
+  ci.mipLevels = 1;
+  ci.arrayLayers = 1;
+  ci.samples = VK_SAMPLE_COUNT_1_BIT;
+  ci.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ci.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  const HRESULT hr = device->Check(vkCreateImage(device->vkDevice(), &ci, nullptr, &out->image));
+  if (FAILED(hr)) return hr;
+  return device->AllocateImageMemory(out->image, &out->memory);
+}
+
+// Only once the device no longer uses the image.
+void DestroyPlainImage(DeviceImpl* device, PlainImage* image) {
+  if (image->image) vkDestroyImage(device->vkDevice(), image->image, nullptr);
+  if (image->memory.memory) vkFreeMemory(device->vkDevice(), image->memory.memory, nullptr);
+  *image = {};
+}
+
+// A host-visible buffer for one read-back, released when it goes.
+struct HostBuffer {
+  explicit HostBuffer(DeviceImpl* d) : device(d) {}
+  ~HostBuffer() {
+    if (buffer) vkDestroyBuffer(device->vkDevice(), buffer, nullptr);
+    if (memory.memory) vkFreeMemory(device->vkDevice(), memory.memory, nullptr);
+  }
+  HostBuffer(const HostBuffer&) = delete;
+  HostBuffer& operator=(const HostBuffer&) = delete;
+  DeviceImpl* device;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  Memory memory;
+};
+
+void CopyWhole(VkCommandBuffer cmd, VkImage src, VkImage dst, VkExtent2D extent) {
+  VkImageCopy copy{};
+  copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  copy.extent = {extent.width, extent.height, 1};
+  vkCmdCopyImage(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+}
+
+// A layout change after everything earlier and before everything later: it runs once a
+// frame, so finer stages buy nothing. The change to the present layout waits for nothing
+// later; the present semaphore orders the presentation engine.
+void ImageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout) {
+  const bool bPresent = newLayout == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstStageMask = bPresent ? VK_PIPELINE_STAGE_2_NONE : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.dstAccessMask = bPresent ? 0 : VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.oldLayout = oldLayout;
+  b.newLayout = newLayout;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = image;
+  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  dep.imageMemoryBarrierCount = 1;
+  dep.pImageMemoryBarriers = &b;
+  vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+}  // namespace
 
 class SwapChainImpl final : public SwapChain {
 public:
@@ -27,6 +175,7 @@ public:
     VkDevice dev = m_device->vkDevice();
     for (VkSemaphore s : m_acquire)
       if (s) vkDestroySemaphore(dev, s, nullptr);
+    DestroyPlainImage(m_device, &m_stage);
     if (m_surface) vkDestroySurfaceKHR(m_device->vkInstance(), m_surface, nullptr);
     if (m_buffer) m_buffer->Release();
     m_device->ReleasePrivateRef();
@@ -49,6 +198,10 @@ public:
     VkBool32 supported = VK_FALSE;
     vkGetPhysicalDeviceSurfaceSupportKHR(m_device->vkPhysical(), m_device->queueFamily(), m_surface, &supported);
     if (!supported) return DXGI_ERROR_UNSUPPORTED;
+    if (FAILED(hr = ChooseSurfaceFormat())) return hr;
+    if (m_path.stage != VK_FORMAT_UNDEFINED &&
+        FAILED(hr = CreatePlainImage(m_device, m_path.stage, {m_desc.Width, m_desc.Height}, &m_stage)))
+      return hr;
     uint32_t n = 0;
     vkGetPhysicalDeviceSurfacePresentModesKHR(m_device->vkPhysical(), m_surface, &n, nullptr);
     m_modes.resize(n);
@@ -68,7 +221,34 @@ public:
     return S_OK;
   }
 
-  HRESULT Present(uint32_t syncInterval, uint32_t) override {
+  HRESULT Present(uint32_t syncInterval, uint32_t) override { return PresentFrame(syncInterval, nullptr); }
+
+  HRESULT PresentAndReadBack(uint32_t syncInterval, std::vector<uint8_t>* rgba) override {
+    if (!rgba) return E_INVALIDARG;
+    rgba->clear();
+    if (!m_surface || !m_readable) return DXGI_ERROR_UNSUPPORTED;
+    return PresentFrame(syncInterval, rgba);
+  }
+
+  HRESULT SetFullscreenState(bool fullscreen) override {
+    if (m_handler) {
+      const HRESULT hr = m_handler(fullscreen);
+      if (FAILED(hr)) return hr;
+    }
+    m_fullscreen = fullscreen;
+    m_outOfDate = m_surface != VK_NULL_HANDLE;
+    return S_OK;
+  }
+  bool GetFullscreenState() const override { return m_fullscreen; }
+  void SetFullscreenHandler(std::function<HRESULT(bool)> handler) override { m_handler = std::move(handler); }
+  const SwapChainDesc& GetDesc() const override { return m_desc; }
+  bool IsHeadless() const override { return m_surface == VK_NULL_HANDLE; }
+  SURFACE_KIND GetSurfaceKind() const override { return m_chosen ? m_chosen->kind : SURFACE_KIND_NONE; }
+
+private:
+  // One frame's end: buffer 0 into the next window image and that image to the screen;
+  // with rgba, the window image is read back as well.
+  HRESULT PresentFrame(uint32_t syncInterval, std::vector<uint8_t>* rgba) {
     ContextImpl* ctx = m_device->context();
     ctx->CountPresent(GetId());
     if (m_device->lost()) return DXGI_ERROR_DEVICE_REMOVED;
@@ -78,6 +258,15 @@ public:
     HRESULT hr = S_OK;
     if (!m_swapchain || mode != m_mode || m_outOfDate) hr = Recreate(mode);
     if (FAILED(hr) || !m_swapchain) return FAILED(hr) ? hr : ctx->Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+    HostBuffer readBack(m_device);
+    if (rgba) {
+      const VkDeviceSize bytes = VkDeviceSize{m_extent.width} * m_extent.height * m_chosen->bytes;
+      hr = m_device->CreateRawBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, &readBack.buffer, &readBack.memory);
+      if (FAILED(hr)) {
+        ctx->Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
+        return hr;
+      }
+    }
 
     VkSemaphore acquire = m_acquire[m_acquireIndex];
     uint32_t image = 0;
@@ -96,20 +285,15 @@ public:
     ctx->EndRendering();
     ctx->Transition(m_buffer, 0, 1, 0, 1, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkCommandBuffer cmd = ctx->cmd();
-    VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-    b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-    b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-    b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = m_images[image];
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.imageMemoryBarrierCount = 1;
-    dep.pImageMemoryBarriers = &b;
-    vkCmdPipelineBarrier2(cmd, &dep);
+    VkImage source = m_buffer->image;
+    if (m_stage.image) {
+      ImageBarrier(cmd, m_stage.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      CopyWhole(cmd, m_buffer->image, m_stage.image, {m_desc.Width, m_desc.Height});
+      ImageBarrier(cmd, m_stage.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      source = m_stage.image;
+    }
+    const VkImage target = m_standIn.image ? m_standIn.image : m_images[image];
+    ImageBarrier(cmd, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
 
     VkImageBlit blit{};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -117,16 +301,26 @@ public:
     blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     blit.dstOffsets[1] = {static_cast<int32_t>(m_extent.width), static_cast<int32_t>(m_extent.height), 1};
     const bool same = m_extent.width == m_desc.Width && m_extent.height == m_desc.Height;
-    vkCmdBlitImage(cmd, m_buffer->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, m_images[image],
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, same ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
-
-    b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    b.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    b.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
-    b.dstAccessMask = 0;
-    vkCmdPipelineBarrier2(cmd, &dep);
+    vkCmdBlitImage(cmd, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                   &blit, same ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
+    if (m_standIn.image) {
+      ImageBarrier(cmd, m_standIn.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      ImageBarrier(cmd, m_images[image], VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      CopyWhole(cmd, m_standIn.image, m_images[image], m_extent);
+    }
+    VkImageLayout layout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    if (rgba) {
+      ImageBarrier(cmd, m_images[image], layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+      CopyToHost(cmd, m_images[image], readBack.buffer);
+    }
+    ImageBarrier(cmd, m_images[image], layout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
 
     hr = ctx->Submit(acquire, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, m_renderDone[image]);
+    if (rgba) {
+      m_device->WaitIdle();  // the buffer goes at the end of this call
+      if (SUCCEEDED(hr)) Decode(static_cast<const uint8_t*>(readBack.memory.mapped), rgba);
+    }
     if (FAILED(hr)) return hr;
     VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     pi.waitSemaphoreCount = 1;
@@ -142,21 +336,84 @@ public:
     return m_device->Check(r);
   }
 
-  HRESULT SetFullscreenState(bool fullscreen) override {
-    if (m_handler) {
-      const HRESULT hr = m_handler(fullscreen);
-      if (FAILED(hr)) return hr;
+  // The first candidate of the allowed kinds that the surface offers in the sRGB colour
+  // space (the one display values are meant for) and that we can present into: by a
+  // blit, or by a blit into a stand-in that the driver can blit into and a copy.
+  HRESULT ChooseSurfaceFormat() {
+    VkPhysicalDevice pd = m_device->vkPhysical();
+    uint32_t n = 0;
+    HRESULT hr = m_device->Check(vkGetPhysicalDeviceSurfaceFormatsKHR(pd, m_surface, &n, nullptr));
+    if (FAILED(hr)) return hr;
+    std::vector<VkSurfaceFormatKHR> formats(n);
+    if (FAILED(hr = m_device->Check(vkGetPhysicalDeviceSurfaceFormatsKHR(pd, m_surface, &n, formats.data()))))
+      return hr;
+    formats.resize(n);
+    constexpr VkFormatFeatureFlags kBlitSource = VK_FORMAT_FEATURE_BLIT_SRC_BIT |
+                                                 VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT |
+                                                 VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    constexpr VkFormatFeatureFlags kStandIn = VK_FORMAT_FEATURE_BLIT_DST_BIT | VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
+    for (const SurfaceCandidate& c : kSurfaceCandidates) {
+      if (!(m_desc.SurfaceKinds & c.kind)) continue;
+      const bool offered = std::any_of(formats.begin(), formats.end(), [&](const VkSurfaceFormatKHR& f) {
+        return f.format == c.format && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+      });
+      if (!offered) continue;
+      PresentPath path;
+      bool bSwapped = false;
+      if (!HasOptimalFeatures(pd, c.format, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
+        if (!HasOptimalFeatures(pd, c.format, VK_FORMAT_FEATURE_TRANSFER_DST_BIT)) continue;
+        const StandIn* standIn = std::find_if(std::begin(kStandIns), std::end(kStandIns), [&](const StandIn& s) {
+          return s.window == c.format && HasOptimalFeatures(pd, s.standIn, kStandIn);
+        });
+        if (standIn == std::end(kStandIns)) continue;
+        path.standIn = standIn->standIn;
+        bSwapped = standIn->bSwapped;
+      }
+      path.stage = StageFormat(c.kind == SURFACE_KIND_SRGB8, bSwapped);
+      if (path.stage != VK_FORMAT_UNDEFINED && !HasOptimalFeatures(pd, path.stage, kBlitSource)) continue;
+      m_chosen = &c;
+      m_path = path;
+      return S_OK;
     }
-    m_fullscreen = fullscreen;
-    m_outOfDate = m_surface != VK_NULL_HANDLE;
-    return S_OK;
+    return DXGI_ERROR_UNSUPPORTED;
   }
-  bool GetFullscreenState() const override { return m_fullscreen; }
-  void SetFullscreenHandler(std::function<HRESULT(bool)> handler) override { m_handler = std::move(handler); }
-  const SwapChainDesc& GetDesc() const override { return m_desc; }
-  bool IsHeadless() const override { return m_surface == VK_NULL_HANDLE; }
 
-private:
+  void CopyToHost(VkCommandBuffer cmd, VkImage image, VkBuffer buffer) const {
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {m_extent.width, m_extent.height, 1};
+    vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+    VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    mb.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+    mb.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    mb.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+    mb.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.memoryBarrierCount = 1;
+    dep.pMemoryBarriers = &mb;
+    vkCmdPipelineBarrier2(cmd, &dep);
+  }
+
+  // Tightly packed window-image texels to RGBA8, each channel rounded to 8 bits.
+  void Decode(const uint8_t* texels, std::vector<uint8_t>* rgba) const {
+    const SurfaceCandidate& f = *m_chosen;
+    const uint32_t max = (1u << f.bits) - 1;
+    auto Channel = [&](uint32_t texel, uint32_t shift) {
+      return static_cast<uint8_t>((((texel >> shift) & max) * 255 + max / 2) / max);
+    };
+    const size_t count = size_t{m_extent.width} * m_extent.height;
+    rgba->resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t texel = 0;
+      for (uint32_t b = 0; b < f.bytes; ++b) texel |= uint32_t{texels[i * f.bytes + b]} << (8 * b);
+      uint8_t* out = &(*rgba)[i * 4];
+      out[0] = Channel(texel, f.red);
+      out[1] = Channel(texel, f.green);
+      out[2] = Channel(texel, f.blue);
+      out[3] = 255;
+    }
+  }
+
   VkPresentModeKHR ChooseMode(uint32_t syncInterval) const {
     if (syncInterval > 0) return VK_PRESENT_MODE_FIFO_KHR;
     for (VkPresentModeKHR want : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR})
@@ -169,6 +426,7 @@ private:
     for (VkSemaphore s : m_renderDone) vkDestroySemaphore(dev, s, nullptr);
     m_renderDone.clear();
     m_images.clear();
+    DestroyPlainImage(m_device, &m_standIn);
     if (m_swapchain) vkDestroySwapchainKHR(dev, m_swapchain, nullptr);
     m_swapchain = VK_NULL_HANDLE;
   }
@@ -187,26 +445,18 @@ private:
     if (!(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT)) return DXGI_ERROR_UNSUPPORTED;
 
     uint32_t n = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(pd, m_surface, &n, nullptr);
-    std::vector<VkSurfaceFormatKHR> formats(n);
-    vkGetPhysicalDeviceSurfaceFormatsKHR(pd, m_surface, &n, formats.data());
-    // UNORM, never SRGB: the buffer holds display values already.
-    VkSurfaceFormatKHR chosen{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
-    for (VkFormat want : {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM})
-      for (const auto& f : formats)
-        if (chosen.format == VK_FORMAT_UNDEFINED && f.format == want) chosen = f;
-    if (chosen.format == VK_FORMAT_UNDEFINED) return DXGI_ERROR_UNSUPPORTED;
-
     uint32_t count = std::max(caps.minImageCount, 2u);
     if (caps.maxImageCount) count = std::min(count, caps.maxImageCount);
     VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
     ci.surface = m_surface;
     ci.minImageCount = count;
-    ci.imageFormat = chosen.format;
-    ci.imageColorSpace = chosen.colorSpace;
+    ci.imageFormat = m_chosen->format;
+    ci.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
     ci.imageExtent = m_extent;
     ci.imageArrayLayers = 1;
-    ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    // Readable where the surface allows, for PresentAndReadBack.
+    m_readable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+    ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | (m_readable ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
     ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     ci.preTransform = caps.currentTransform;
     ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
@@ -218,6 +468,9 @@ private:
     if (FAILED(hr = m_device->Check(vkCreateSwapchainKHR(m_device->vkDevice(), &ci, nullptr, &m_swapchain))))
       return hr;
     m_mode = mode;
+    if (m_path.standIn != VK_FORMAT_UNDEFINED &&
+        FAILED(hr = CreatePlainImage(m_device, m_path.standIn, m_extent, &m_standIn)))
+      return hr;
     vkGetSwapchainImagesKHR(m_device->vkDevice(), m_swapchain, &n, nullptr);
     m_images.resize(n);
     vkGetSwapchainImagesKHR(m_device->vkDevice(), m_swapchain, &n, m_images.data());
@@ -232,6 +485,11 @@ private:
   SwapChainDesc m_desc;
   TextureImpl* m_buffer = nullptr;
   VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+  const SurfaceCandidate* m_chosen = nullptr;  // the window images' format
+  bool m_readable = false;
+  PresentPath m_path;
+  PlainImage m_stage;    // buffer 0's size, when m_path has a stage
+  PlainImage m_standIn;  // the window image's size, when m_path has a stand-in
   VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;
   VkExtent2D m_extent{};
   VkPresentModeKHR m_mode = VK_PRESENT_MODE_FIFO_KHR;
@@ -251,6 +509,7 @@ HRESULT DeviceImpl::CreateSwapChain(SDL_Window* window, const SwapChainDesc& des
   if (!window) return E_INVALIDARG;
   if (m_lost) return DXGI_ERROR_DEVICE_REMOVED;
   if (desc.Width == 0 || desc.Height == 0 || desc.Format != FORMAT_R8G8B8A8_UNORM) return E_INVALIDARG;
+  if (!(desc.SurfaceKinds & SURFACE_KIND_ALL)) return E_INVALIDARG;
   auto* sc = new SwapChainImpl(this, desc);
   HRESULT hr = sc->Init(window);
   if (FAILED(hr)) {

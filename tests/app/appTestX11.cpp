@@ -36,6 +36,15 @@ Window FindBelow(Display* display, Window window, const std::string& name) {
   return found;
 }
 
+// One channel of a pixel, scaled from its mask's width (8 or 10 bits) to 8 bits.
+uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
+}
+
 // Windows can vanish while the tree is walked; such errors are not failures here.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -87,9 +96,9 @@ ScreenPicture GrabScreen(const std::string& strDisplay) {
       for (int x = 0; x < picture.iWidth; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
         uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.iWidth) + static_cast<size_t>(x)) * 4];
-        p[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
-        p[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
-        p[2] = static_cast<uint8_t>(pixel & image->blue_mask);
+        p[0] = Channel(pixel, image->red_mask);
+        p[1] = Channel(pixel, image->green_mask);
+        p[2] = Channel(pixel, image->blue_mask);
         p[3] = 255;
       }
     }

@@ -20,7 +20,8 @@ unsigned long FindWindowByName(const std::string& strDisplay, const std::string&
 // Waits up to iTimeoutMs for such a window.
 unsigned long WaitForWindow(const std::string& strDisplay, const std::string& strName, int iTimeoutMs);
 
-// The whole screen as RGBA rows; empty on failure.
+// The whole screen as RGBA rows, each channel scaled to 8 bits whatever the screen's
+// depth; empty on failure.
 struct ScreenPicture {
   int iWidth = 0;
   int iHeight = 0;

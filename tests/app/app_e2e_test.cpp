@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -78,7 +79,7 @@ protected:
     if (!fs::exists(apptest::VortexProgram())) GTEST_SKIP() << "the vortex program is not built";
     std::string why;
     ASSERT_TRUE(apptest::WriteArchive(m_dir.Path(), &why, apptest::ArchiveContent::PreferGenerated)) << why;
-    m_server = std::make_unique<apptest::PrivateXServer>(kScreenWidth, kScreenHeight);
+    m_server = std::make_unique<apptest::PrivateXServer>(kScreenWidth, kScreenHeight, m_iDepth);
     ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
   }
 
@@ -128,16 +129,28 @@ protected:
     return window;
   }
 
-  // Exit code 0, no sanitizer finding, demo.dat kept and the content folder gone, or
-  // holding exactly the user's files in lstUserFiles.
-  void ExpectCleanExit(apptest::VortexProcess& process, const std::vector<std::string>& lstUserFiles = {}) {
+  // Waits for the end: exit code 0, no sanitizer finding, demo.dat kept and the content
+  // folder gone, or holding exactly the user's files in lstUserFiles. A message box with
+  // one of the forbidden captions fails at once, and so does its report on stderr.
+  void ExpectCleanExit(apptest::VortexProcess& process, const std::vector<std::string>& lstUserFiles = {},
+                       std::initializer_list<const char*> forbidden = {}) {
     int code = -1;
-    ASSERT_TRUE(process.WaitForExit(30000, &code)) << "the program did not end; output:\n" << process.Output();
+    bool bExited = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!bExited && std::chrono::steady_clock::now() < end) {
+      bExited = process.WaitForExit(100, &code);
+      for (const char* caption : forbidden) {
+        ASSERT_EQ(apptest::FindWindowByName(Display(), caption), 0u)
+            << "a \"" << caption << "\" window; output:\n" << process.Output();
+      }
+    }
+    ASSERT_TRUE(bExited) << "the program did not end; output:\n" << process.Output();
     EXPECT_EQ(code, 0);
     // In the sanitizer build the program's own findings end up in its output.
     const std::string output = process.Output();
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    for (const char* caption : forbidden) EXPECT_EQ(output.find(std::string(caption) + ": "), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(m_dir.Path() / "demo.dat"));
     const fs::path data = m_dir.Path() / "vortex_data";
     if (lstUserFiles.empty()) {
@@ -153,8 +166,15 @@ protected:
     EXPECT_EQ(left, lstUserFiles) << "the content folder should hold only the user's files";
   }
 
+  int m_iDepth = 24;  // of the private screen; set before SetUp
   demotest::TempWorkDir m_dir;
   std::unique_ptr<apptest::PrivateXServer> m_server;
+};
+
+// A screen of depth 30, whose windows take only a 10-bit image format.
+class VortexOnADeepScreen : public VortexEndToEnd {
+protected:
+  VortexOnADeepScreen() { m_iDepth = 30; }
 };
 
 TEST_F(VortexEndToEnd, ReturnStartsTheDemoAndEscapeEndsIt) {
@@ -256,6 +276,22 @@ TEST_F(VortexEndToEnd, TheUsersOwnContentFolderKeepsTheirFiles) {
   ExpectCleanExit(*process, mine);
   std::ifstream notes(data / "notes.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "the user's notes");
+}
+
+// The device and its swap chain come up (no "rock'n'error" about the device step), the
+// demo loads, and a close request ends it with exit code 0. The screen is not
+// looked at: lavapipe's presenter shows nothing on a depth-30 window.
+TEST_F(VortexOnADeepScreen, TheDemoStartsAndClosingEndsIt) {
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long dialog = StartToDialog(process);
+  ASSERT_NE(dialog, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(apptest::PressKey(Display(), dialog, "Return"));
+  const unsigned long window = apptest::WaitForWindow(Display(), "vortex", 60000);
+  ASSERT_NE(window, 0u) << "no demo window; output:\n" << process->Output();
+  // A close request rather than a key: it reaches the demo window alone, never a box.
+  ASSERT_TRUE(apptest::RequestClose(Display(), window));
+  ExpectCleanExit(*process, {}, {"rock'n'error", "sysException"});
 }
 
 }  // namespace

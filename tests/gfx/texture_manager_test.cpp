@@ -26,9 +26,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 enum class DdsKind { LegacyBgra, LegacyRgbx, Dx10Rgba };
 
 // An uncompressed cube map of side `side` with face f filled with faceColors[f] (RGBA) on
-// each of its `mips` levels, in the header form given.
+// each of its `mips` levels, in the header form given; with bChecker every other texel
+// is opaque black instead.
 std::vector<uint8_t> CubeDds(DdsKind kind, uint32_t side, const uint8_t faceColors[6][4], bool bAllFaces = true,
-                             uint32_t mips = 1) {
+                             uint32_t mips = 1, bool bChecker = false) {
   std::vector<uint8_t> out;
   Put32(out, 0x20534444);  // "DDS "
   Put32(out, 124);
@@ -71,17 +72,19 @@ std::vector<uint8_t> CubeDds(DdsKind kind, uint32_t side, const uint8_t faceColo
     Put32(out, 1);
     Put32(out, 0);
   }
+  const uint8_t black[4] = {0, 0, 0, 255};
   for (int face = 0; face < 6; ++face) {
-    const uint8_t* c = faceColors[face];
-    uint32_t texels = 0;
-    for (uint32_t mip = 0; mip < mips; ++mip) texels += std::max(1u, side >> mip) * std::max(1u, side >> mip);
-    for (uint32_t i = 0; i < texels; ++i) {
-      if (kind == DdsKind::LegacyBgra) {
-        out.insert(out.end(), {c[2], c[1], c[0], c[3]});
-      } else if (kind == DdsKind::LegacyRgbx) {
-        out.insert(out.end(), {c[0], c[1], c[2], 0x00});
-      } else {
-        out.insert(out.end(), {c[0], c[1], c[2], c[3]});
+    for (uint32_t mip = 0; mip < mips; ++mip) {
+      const uint32_t mipSide = std::max(1u, side >> mip);
+      for (uint32_t i = 0; i < mipSide * mipSide; ++i) {
+        const uint8_t* c = bChecker && (i % mipSide + i / mipSide) % 2 ? black : faceColors[face];
+        if (kind == DdsKind::LegacyBgra) {
+          out.insert(out.end(), {c[2], c[1], c[0], c[3]});
+        } else if (kind == DdsKind::LegacyRgbx) {
+          out.insert(out.end(), {c[0], c[1], c[2], 0x00});
+        } else {
+          out.insert(out.end(), {c[0], c[1], c[2], c[3]});
+        }
       }
     }
   }
@@ -223,11 +226,54 @@ TEST_F(TextureManagerTest, CubeFacesComeBackInOrder) {
   EXPECT_EQ(smallest[1], kFaces[5][1]);
   EXPECT_EQ(smallest[2], kFaces[5][2]);
   EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
+}
 
-  // A flat image loads but has no cube view: -1 and the list unchanged.
+// Stored with one level, each face gets its own full chain, each level the average of the
+// one above: a black-and-colour checker ends in half the face's colour.
+TEST_F(TextureManagerTest, ACubeWithoutMipsGetsItsChainMadeFaceByFace) {
+  WriteContent("checker.dds", CubeDds(DdsKind::LegacyBgra, 4, kFaces, true, 1, true));
+  ASSERT_EQ(m_pTM->LoadCubeTexture(L"checker.dds"), 0);
+  gpu::ShaderResourceView* pView = m_pTM->GetCubeTexture(0);
+  ASSERT_NE(pView, nullptr);
+  EXPECT_EQ(pView->GetDesc().ViewDimension, gpu::SRV_DIMENSION_TEXTURECUBE);
+  EXPECT_EQ(pView->GetDesc().MipLevels, 3u);
+  auto* pTexture = static_cast<gpu::Texture2D*>(pView->GetResource());
+  ASSERT_EQ(pTexture->GetDesc().MipLevels, 3u);
+  ASSERT_EQ(pTexture->GetDesc().ArraySize, 6u);
+  for (uint32_t face = 0; face < 6; ++face) {
+    SCOPED_TRACE("face " + std::to_string(face));
+    std::vector<uint8_t> top;
+    ASSERT_EQ(g_pContext->ReadbackRGBA8(pTexture, face * 3, &top), S_OK);
+    ASSERT_EQ(top.size(), 4u * 4u * 4u);
+    EXPECT_EQ(top[0], kFaces[face][0]) << "level 0 keeps the file's texels";
+    EXPECT_EQ(top[4] + top[5] + top[6], 0) << "texel (1, 0) is black";
+    for (uint32_t mip = 1; mip < 3; ++mip) {
+      std::vector<uint8_t> level;
+      ASSERT_EQ(g_pContext->ReadbackRGBA8(pTexture, face * 3 + mip, &level), S_OK);
+      const size_t side = 4u >> mip;
+      ASSERT_EQ(level.size(), side * side * 4);
+      for (size_t i = 0; i < level.size(); i += 4) {
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(level[i + ch], kFaces[face][ch] / 2.0, 1.0) << "level " << mip;
+        EXPECT_EQ(level[i + 3], 255);
+      }
+    }
+  }
+}
+
+// Files that decode but hold no six faces, a flat picture and a flat DDS: the HRESULT
+// form at the cube line, as a failed load, and nothing appended.
+TEST_F(TextureManagerTest, AFileThatIsNotACubeFailsAtTheCubeLine) {
   WritePng("flat.png", 2, 2, Solid(2, 2, 9, 9, 9));
-  EXPECT_EQ(m_pTM->LoadCubeTexture(L"flat.png"), -1);
-  EXPECT_EQ(m_pTM->m_vCubes.size(), 4u);
+  std::vector<uint8_t> flat = CubeDds(DdsKind::LegacyBgra, 4, kFaces);
+  std::fill_n(flat.begin() + 4 + 108, 4, uint8_t{0});  // caps2: no cube map
+  WriteContent("flat.dds", flat);
+  for (const std::wstring name : {L"flat.png", L"flat.dds"}) {
+    EXPECT_EQ(MessageOf([&] { m_pTM->LoadCubeTexture(name); }),
+              L"sysTM.cpp, line:156\nsysTM::LoadCubeTexture\nE_INVALIDARG\n"
+              L"An invalid parameter was passed to the returning function.\n" + name);
+  }
+  EXPECT_TRUE(m_pTM->m_vCubes.empty());
+  EXPECT_EQ(m_pTM->LoadTexture(L"flat.dds"), 0) << "the flat DDS is a texture all the same";
 }
 
 }  // namespace

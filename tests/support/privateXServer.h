@@ -10,13 +10,14 @@
 
 namespace testsupport {
 
-// Xvfb with one screen of the given size; stopped when the object goes.
+// Xvfb with one screen of the given size and depth (24, or 30 for 10 bits per channel);
+// stopped when the object goes.
 class PrivateXServer {
 public:
-  PrivateXServer(int iWidth, int iHeight) {
+  PrivateXServer(int iWidth, int iHeight, int iDepth = 24) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::string screen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
+    const std::string screen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x" + std::to_string(iDepth);
     const std::string displayFd = std::to_string(fds[1]);
     const pid_t pid = fork();
     if (pid == 0) {
