@@ -19,4 +19,7 @@ VkImageAspectFlags AspectOf(VkFormat format);
 // Whether a format carries a stencil aspect.
 bool HasStencil(VkFormat format);
 
+// Makes what the copies recorded so far wrote visible to host reads once the commands complete.
+void HostReadBarrier(VkCommandBuffer cmd);
+
 }  // namespace gpu::vk

@@ -277,15 +277,7 @@ bool ContextImpl::ReadbackCommon(TextureImpl* t, uint32_t sub, std::vector<uint8
   regions[1].bufferOffset = stencilOffset;
   regions[1].imageSubresource.aspectMask = VK_IMAGE_ASPECT_STENCIL_BIT;
   vkCmdCopyImageToBuffer(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, stencil ? 2 : 1, regions);
-  VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-  mb.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-  mb.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-  mb.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
-  mb.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
-  VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  dep.memoryBarrierCount = 1;
-  dep.pMemoryBarriers = &mb;
-  vkCmdPipelineBarrier2(cmd(), &dep);
+  HostReadBarrier(cmd());
   const HRESULT hr = SubmitAndWait();
   if (SUCCEEDED(hr)) {
     const uint8_t* p = static_cast<const uint8_t*>(memory.mapped);

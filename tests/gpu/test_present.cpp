@@ -14,27 +14,88 @@
 namespace gpu_test {
 namespace {
 
+// A shown SDL window on the current display and a validated device with window surfaces,
+// released in reverse order; the validation messages stay for the test to check.
+class WindowAndDevice {
+public:
+  WindowAndDevice(int iWidth, int iHeight) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      m_strError = std::string("no video: ") + SDL_GetError();
+      return;
+    }
+    m_pWindow = SDL_CreateWindow("vortex", 0, 0, iWidth, iHeight,
+                                 SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!m_pWindow) {
+      m_strError = std::string("no window: ") + SDL_GetError();
+      return;
+    }
+    gpu::DeviceCreateInfo info;
+    info.EnableValidation = true;
+    info.OnValidationMessage = [this](const char* m) { m_messages.emplace_back(m); };
+    if (gpu::CreateDevice(info, &m_pDevice, &m_pContext) != S_OK) m_strError = "no device";
+  }
+  ~WindowAndDevice() {
+    if (m_pDevice) m_pDevice->Release();
+    if (m_pWindow) SDL_DestroyWindow(m_pWindow);
+    SDL_Quit();
+  }
+  WindowAndDevice(const WindowAndDevice&) = delete;
+  WindowAndDevice& operator=(const WindowAndDevice&) = delete;
+
+  // Empty when the window and the device are there.
+  const std::string& Error() const { return m_strError; }
+  SDL_Window* Window() const { return m_pWindow; }
+  gpu::Device* Device() const { return m_pDevice; }
+  gpu::DeviceContext* Context() const { return m_pContext; }
+  std::string Messages() const {
+    std::string all;
+    for (const std::string& m : m_messages) all += m + "\n";
+    return all;
+  }
+
+private:
+  std::string m_strError;
+  SDL_Window* m_pWindow = nullptr;
+  gpu::Device* m_pDevice = nullptr;
+  gpu::DeviceContext* m_pContext = nullptr;
+  std::vector<std::string> m_messages;
+};
+
+// Points DISPLAY at another server while it lives.
+class ScopedDisplay {
+public:
+  explicit ScopedDisplay(const std::string& strDisplay) {
+    const char* previous = std::getenv("DISPLAY");
+    m_bHad = previous != nullptr;
+    if (previous) m_strPrevious = previous;
+    setenv("DISPLAY", strDisplay.c_str(), 1);
+  }
+  ~ScopedDisplay() {
+    if (m_bHad) setenv("DISPLAY", m_strPrevious.c_str(), 1);
+    else unsetenv("DISPLAY");
+  }
+  ScopedDisplay(const ScopedDisplay&) = delete;
+  ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+
+private:
+  bool m_bHad = false;
+  std::string m_strPrevious;
+};
+
 TEST(PresentTest, WindowSwapChainPresentsWithAndWithoutVsync) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-  SDL_Window* window =
-      SDL_CreateWindow("vortex", 0, 0, 64, 48, SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-
-  std::vector<std::string> messages;
-  gpu::DeviceCreateInfo info;
-  info.EnableValidation = true;
-  info.OnValidationMessage = [&](const char* m) { messages.emplace_back(m); };
-  gpu::Device* device = nullptr;
-  gpu::DeviceContext* ctx = nullptr;
-  ASSERT_EQ(gpu::CreateDevice(info, &device, &ctx), S_OK);
+  WindowAndDevice session(64, 48);
+  if (session.Error().rfind("no video", 0) == 0) GTEST_SKIP() << session.Error();
+  ASSERT_EQ(session.Error(), "");
+  gpu::Device* device = session.Device();
+  gpu::DeviceContext* ctx = session.Context();
   {
     gpu::SwapChainDesc sd;
     sd.Width = 64;
     sd.Height = 48;
     Ptr<gpu::SwapChain> swap;
-    ASSERT_EQ(device->CreateSwapChain(window, sd, swap.Put()), S_OK);
+    ASSERT_EQ(device->CreateSwapChain(session.Window(), sd, swap.Put()), S_OK);
     EXPECT_FALSE(swap->IsHeadless());
     Ptr<gpu::Texture2D> back;
     ASSERT_EQ(swap->GetBuffer(0, back.Put()), S_OK);
@@ -62,12 +123,7 @@ TEST(PresentTest, WindowSwapChainPresentsWithAndWithoutVsync) {
     EXPECT_EQ(ctx->ReadbackRGBA8(back.get(), 0, &px), S_OK);
     EXPECT_EQ(px[1], 128);
   }
-  device->Release();
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  std::string all;
-  for (const std::string& m : messages) all += m + "\n";
-  EXPECT_TRUE(messages.empty()) << all;
+  EXPECT_EQ(session.Messages(), "");
 }
 
 // A screen of this depth, a swap chain allowed these kinds of window image, and the kind
@@ -120,29 +176,18 @@ TEST_P(ScreenTest, PresentedColoursArriveOnTheScreen) {
   const ScreenCase& c = GetParam();
   apptest::PrivateXServer server(kScreenWidth, kScreenHeight, c.depth);
   if (server.Display().empty()) GTEST_SKIP() << "Xvfb did not start";
-  const char* previous = std::getenv("DISPLAY");
-  const std::string previousDisplay = previous ? previous : "";
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("vortex", 0, 0, kScreenWidth, kScreenHeight,
-                                        SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-
-  std::vector<std::string> messages;
-  gpu::DeviceCreateInfo info;
-  info.EnableValidation = true;
-  info.OnValidationMessage = [&](const char* m) { messages.emplace_back(m); };
-  gpu::Device* device = nullptr;
-  gpu::DeviceContext* ctx = nullptr;
-  ASSERT_EQ(gpu::CreateDevice(info, &device, &ctx), S_OK);
+  const ScopedDisplay display(server.Display());
+  WindowAndDevice session(kScreenWidth, kScreenHeight);
+  ASSERT_EQ(session.Error(), "");
+  gpu::Device* device = session.Device();
+  gpu::DeviceContext* ctx = session.Context();
   {
     gpu::SwapChainDesc sd;
     sd.Width = kScreenWidth;
     sd.Height = kScreenHeight;
     sd.SurfaceKinds = c.kinds;
     Ptr<gpu::SwapChain> swap;
-    const HRESULT hr = device->CreateSwapChain(window, sd, swap.Put());
+    const HRESULT hr = device->CreateSwapChain(session.Window(), sd, swap.Put());
     if (c.expected == gpu::SURFACE_KIND_NONE) {
       EXPECT_EQ(hr, DXGI_ERROR_UNSUPPORTED);
       EXPECT_FALSE(swap);
@@ -182,14 +227,7 @@ TEST_P(ScreenTest, PresentedColoursArriveOnTheScreen) {
       }
     }
   }
-  device->Release();
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  if (previous) setenv("DISPLAY", previousDisplay.c_str(), 1);
-  else unsetenv("DISPLAY");
-  std::string all;
-  for (const std::string& m : messages) all += m + "\n";
-  EXPECT_TRUE(messages.empty()) << all;
+  EXPECT_EQ(session.Messages(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, ::testing::ValuesIn(kScreens),
