@@ -3,8 +3,8 @@
 // aims at (a link to a folder outside, a link and a hard link to a file outside). After
 // every input the target checks that nothing outside the root changed: the folder around
 // it holds exactly what it held, the sentinel tree beside it is byte for byte and mode
-// for mode the same, the root holds no link the extraction made, and no descriptor
-// leaked. Any breach aborts, which libFuzzer reports as a crash with the input saved.
+// for mode the same, the root holds no link the extraction made; the same holds again
+// after shutdown's removal of what was unpacked, and no descriptor leaked. Any breach aborts, which libFuzzer reports as a crash with the input saved.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include "content/sysArchive.h"
+#include "content/sysContentPath.h"
 
 namespace fs = std::filesystem;
 
@@ -187,7 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SeedRoot();
   const int descriptors = OpenDescriptors();
   sysArchive::Extract(g_archive, g_root);
-  if (OpenDescriptors() != descriptors) Fail("extraction leaked a file descriptor");
+  CheckContainment();
+  // Shutdown's removal of what was unpacked, over the same traps.
+  sysRemoveContentFolder();
+  if (OpenDescriptors() != descriptors) Fail("extraction or removal leaked a file descriptor");
   CheckContainment();
   return 0;
 }
