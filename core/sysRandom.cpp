@@ -7,6 +7,8 @@ uint32_t g_uRandState = 1;
 
 void sysSrand(uint32_t seed) { g_uRandState = seed; }
 
+uint32_t sysRandState() { return g_uRandState; }
+
 int sysRand() {
   // Unsigned arithmetic wraps mod 2^32 as the sequence requires.
   g_uRandState = g_uRandState * 214013u + 2531011u;

@@ -10,5 +10,8 @@ constexpr int SYS_RAND_MAX = 32767;
 // Sets the generator's state to seed (the demo seeds once with 1337).
 void sysSrand(uint32_t seed);
 
+// The generator's state: sysSrand of it later puts the sequence back where it was.
+uint32_t sysRandState();
+
 // Next value, 0 … SYS_RAND_MAX.
 int sysRand();

@@ -27,6 +27,7 @@ class fx2dAnamorphicLensFlare;
 class sysFOV;
 class fx3dParticleSet;
 class sysWindow;
+class c4eLight;
 
 class sysGraphics {
 public:
@@ -92,6 +93,10 @@ public:
   fx3dParticleSet* m_pParticles = nullptr;
 
 private:
+  // The sun scene's "light_sun", found once by the scene set-up (null when the scene has
+  // none); borrowed from the scene.
+  c4eLight* m_pSunLight = nullptr;
+
   // Step 8: the loading picture on the screen until the first frame.
   bool ShowLoadingScreen();
   // Step 15: the loader, the eight scenes, their cues and curves.

@@ -229,6 +229,9 @@ bool sysGraphics::InitScenes() {
     if (!m_pLoader->Load(szFile)) return false;
   }
 
+  // Sun: the glow's light, looked up here rather than by name every frame.
+  m_pSunLight = m_pLoader->scenes[eSceneSun]->GetLight(L"light_sun");
+
   // Hypercube: restart at 25600 ms, play backwards at 1.1 times speed from 33500 ms.
   c4eScene& hypercube = *m_pLoader->scenes[eSceneHypercube];
   hypercube.cueTrack.AddCue(SceneCue(25600, 0, 1.0f, 0));
@@ -284,6 +287,7 @@ void sysGraphics::Shutdown() {
   DeleteAndNull(m_pInstanceQuads);
   if (m_pBillboard) m_pBillboard->Release();
   DeleteAndNull(m_pBillboard);
+  m_pSunLight = nullptr;
   DeleteAndNull(m_pLoader);
   DeleteAndNull(m_pPostChain);
   DeleteAndNull(m_pQM);

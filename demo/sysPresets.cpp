@@ -11,23 +11,8 @@ namespace {
 const D3DXVECTOR4 kWhite{1.0f, 1.0f, 1.0f, 0.0f};
 constexpr sysGodRayPreset kNoGodRay{0, 0.0f, 0.0f, 0.0f, 0.0f};
 
-// Resets the colour collection's parameters to those of a freshly made one.
-void ResetPostCollection(fx2dQuadPostCollection& post) {
-  const fx2dQuadPostCollection defaults;
-  post.m_vec4PixelDistortion = defaults.m_vec4PixelDistortion;
-  post.m_vec4Noise = defaults.m_vec4Noise;
-  post.m_vec4Greyscale = defaults.m_vec4Greyscale;
-  post.m_bBlackAndWhite = defaults.m_bBlackAndWhite;
-  post.m_bSepia = defaults.m_bSepia;
-  post.m_vec4HueShift = defaults.m_vec4HueShift;
-  post.m_vec4Complement = defaults.m_vec4Complement;
-  post.m_vec4Desaturate = defaults.m_vec4Desaturate;
-  post.m_vec4Contrast = defaults.m_vec4Contrast;
-  post.m_vec4Interlace = defaults.m_vec4Interlace;
-  post.m_bInvert = defaults.m_bInvert;
-  post.m_vec4Tint = defaults.m_vec4Tint;
-  post.m_fGamma = defaults.m_fGamma;
-}
+// The colour collection's parameters as a freshly made one has them.
+const fxPostCollectionParams kPostCollectionDefaults{};
 
 // The middle grey and white cut-off that every bright-pass effect works with.
 template <class Effect>
@@ -145,5 +130,5 @@ void ApplyPreset(const sysEffectPreset& p, const sysEffectSet& fx) {
     SetToneRange(*b);
   }
 
-  if (fx.pPostProcess) ResetPostCollection(*fx.pPostProcess);
+  if (fx.pPostProcess) static_cast<fxPostCollectionParams&>(*fx.pPostProcess) = kPostCollectionDefaults;
 }

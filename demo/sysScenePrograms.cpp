@@ -131,10 +131,10 @@ void sysGraphics::RenderSun(fxRenderToTexture* pOutput) {
   const D3DXMATRIX mProjection = m_pFOV->m_mProjection;
   ScenePass(eSceneSun, mProjection);
 
-  c4eScene& scene = *m_pLoader->scenes[eSceneSun];
-  if (c4eLight* pLight = scene.GetLight(L"light_sun")) {
+  if (m_pSunLight) {
+    c4eScene& scene = *m_pLoader->scenes[eSceneSun];
     const D3DXVECTOR3 vCamera = CameraPosition(scene);
-    const D3DXMATRIX mWorld = pLight->world;
+    const D3DXMATRIX mWorld = m_pSunLight->world;
     const D3DXMATRIX mView = scene.view;
     if (m_pBillboard) {
       m_pBillboard->SetupVertices();

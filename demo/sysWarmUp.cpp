@@ -2,13 +2,17 @@
 // presented) so that each pipeline the sequence uses is built before demo time 0, and no
 // frame at a cut stalls on a pipeline build. Everything a frame changes that later frames
 // do not simply overwrite is saved first and put back afterwards, so the run starts
-// exactly as it would without the warm-up.
+// exactly as it would without the warm-up. That includes the shared random generator: the
+// colour collection draws from it every frame and shaking scenes on every update.
 #include <vector>
 
 #include "c4e/c4eLoader.h"
+#include "core/sysRandom.h"
 #include "core/sysTimer.h"
 #include "demo/sysFOV.h"
 #include "demo/sysGraphics.h"
+#include "fx2d/fx2dDepth.h"
+#include "fx2d/fx2dDirectional.h"
 #include "fx2d/fxQuadManager.h"
 #include "gfx/sysD3D11.h"
 
@@ -56,11 +60,44 @@ void RestoreScene(c4eScene& scene, const SceneState& s) {
   for (auto& object : scene.polyobjects) object->hasPrevious = false;
 }
 
+// Effect values that only some windows write: the god rays' position and parameters (the
+// sun window) and the depth-of-field planes the bokeh took at its last run.
+struct EffectState {
+  float godRayPosition[2];
+  int godRaySamples;
+  float godRayDensity, godRayWeight, godRayDecay, godRayExposure;
+  float bokehNear, bokehFar;
+};
+
+EffectState SaveEffects(const fx2dQuadGodRay& godRay, const fx2dBokeh& bokeh) {
+  return {{godRay.m_f2Position[0], godRay.m_f2Position[1]},
+          godRay.m_iSamples,
+          godRay.m_fDensity,
+          godRay.m_fWeight,
+          godRay.m_fDecay,
+          godRay.m_fExposure,
+          bokeh.m_fNear,
+          bokeh.m_fFar};
+}
+
+void RestoreEffects(fx2dQuadGodRay& godRay, fx2dBokeh& bokeh, const EffectState& s) {
+  godRay.m_f2Position[0] = s.godRayPosition[0];
+  godRay.m_f2Position[1] = s.godRayPosition[1];
+  godRay.m_iSamples = s.godRaySamples;
+  godRay.m_fDensity = s.godRayDensity;
+  godRay.m_fWeight = s.godRayWeight;
+  godRay.m_fDecay = s.godRayDecay;
+  godRay.m_fExposure = s.godRayExposure;
+  bokeh.m_fNear = s.bokehNear;
+  bokeh.m_fFar = s.bokehFar;
+}
+
 }  // namespace
 
 void sysGraphics::WarmUpPipelines() {
-  if (!g_pTimer || !m_pLoader || !m_pQM || !m_pFOV) return;
+  if (!g_pTimer || !m_pLoader || !m_pQM || !m_pFOV || !m_pBokeh) return;
 
+  const uint32_t uRandState = sysRandState();
   const int64_t llElapsed = g_pTimer->m_llElapsed;
   const int64_t llDelta = g_pTimer->m_llDelta;
   std::vector<SceneState> scenes;
@@ -77,7 +114,7 @@ void sysGraphics::WarmUpPipelines() {
   fx2dQuad* overlays[3] = {m_pQM->m_upQuad_Radial.get(), m_pQM->m_upQuad_Logo.get(), m_pQM->m_upQuad_Overlay9.get()};
   float overlayAlphas[3] = {};
   for (int i = 0; i < 3; ++i) overlayAlphas[i] = overlays[i]->m_fAlpha;
-  const float godRay[2] = {m_pQM->m_upQuad_GodRay->m_f2Position[0], m_pQM->m_upQuad_GodRay->m_f2Position[1]};
+  const EffectState effects = SaveEffects(*m_pQM->m_upQuad_GodRay, *m_pBokeh);
 
   // No time passes during the warm-up: scene clocks and particles stand still.
   g_pTimer->m_llDelta = 0;
@@ -90,6 +127,7 @@ void sysGraphics::WarmUpPipelines() {
   }
   g_pDevice->WaitIdle();
 
+  sysSrand(uRandState);
   g_pTimer->m_llElapsed = llElapsed;
   g_pTimer->m_llDelta = llDelta;
   for (size_t i = 0; i < scenes.size(); ++i) RestoreScene(*m_pLoader->scenes[i], scenes[i]);
@@ -100,6 +138,5 @@ void sysGraphics::WarmUpPipelines() {
     kaleidoscopes[i]->m_llAudioSampleTime = audioTimes[i];
   }
   for (int i = 0; i < 3; ++i) overlays[i]->m_fAlpha = overlayAlphas[i];
-  m_pQM->m_upQuad_GodRay->m_f2Position[0] = godRay[0];
-  m_pQM->m_upQuad_GodRay->m_f2Position[1] = godRay[1];
+  RestoreEffects(*m_pQM->m_upQuad_GodRay, *m_pBokeh, effects);
 }

@@ -17,19 +17,9 @@ struct fxPostCollectionBlock {
 };
 static_assert(sizeof(fxPostCollectionBlock) == 208);
 
-class fx2dQuadPostCollection : public fxPostProcessBase, public fx2dQuadFullscreen {
-public:
-  fx2dQuadPostCollection() = default;
-
-  // Takes the PostProcess shader, then builds the quad.
-  bool Create(int iQuadSize, int iDescType) override;
-  // Prepare, then the block (FillBlock) and the quad's texture to the PostProcess shader.
-  void RenderComposite();
-  // The block for screen size W × H, demo time, audio peak and random value (unused
-  // values stay 0).
-  fxPostCollectionBlock FillBlock(int iScreenWidth, int iScreenHeight, int64_t llElapsed, float fPeak,
-                                  float fRandom) const;
-
+// The operations' parameters, initialised to their defaults (every operation off, gamma
+// 1.0): a default-made set is what the presets copy back every frame.
+struct fxPostCollectionParams {
   D3DXVECTOR4 m_vec4PixelDistortion{1.0f, 0.01f, 0.0f, 0.0f};
   D3DXVECTOR4 m_vec4Noise{0.0f, 0.0f, 0.5f, 0.0f};
   D3DXVECTOR4 m_vec4Greyscale{0.0f, 0.0f, 0.0f, 0.0f};
@@ -43,5 +33,20 @@ public:
   bool m_bInvert = false;
   D3DXVECTOR4 m_vec4Tint{0.0f, 0.0f, 0.0f, 0.0f};
   float m_fGamma = 1.0f;
+};
+
+class fx2dQuadPostCollection : public fxPostProcessBase, public fx2dQuadFullscreen, public fxPostCollectionParams {
+public:
+  fx2dQuadPostCollection() = default;
+
+  // Takes the PostProcess shader, then builds the quad.
+  bool Create(int iQuadSize, int iDescType) override;
+  // Prepare, then the block (FillBlock) and the quad's texture to the PostProcess shader.
+  void RenderComposite();
+  // The block for screen size W × H, demo time, audio peak and random value (unused
+  // values stay 0).
+  fxPostCollectionBlock FillBlock(int iScreenWidth, int iScreenHeight, int64_t llElapsed, float fPeak,
+                                  float fRandom) const;
+
   ShaderPostProcess* m_pShader = nullptr;
 };

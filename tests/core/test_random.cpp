@@ -15,3 +15,12 @@ TEST(Random, FollowsTheRuntimeSequence) {
   EXPECT_EQ(sysRand(), 38);
   EXPECT_EQ(SYS_RAND_MAX, 32767);
 }
+
+TEST(Random, ItsStateSeedsTheRestOfTheSequence) {
+  sysSrand(1337);
+  sysRand();
+  const uint32_t state = sysRandState();
+  const int next[3] = {sysRand(), sysRand(), sysRand()};
+  sysSrand(state);
+  for (int value : next) EXPECT_EQ(sysRand(), value);
+}

@@ -12,8 +12,10 @@
 #include "c4e/c4eLoader.h"
 #include "content/sysArchive.h"
 #include "core/sysException.h"
+#include "core/sysRandom.h"
 #include "demo/fx3dParticleSet.h"
 #include "demo/sysFOV.h"
+#include "fx2d/fx2dDepth.h"
 #include "fx2d/fxQuadManager.h"
 #include "demo/sysHeadless.h"
 #include "demoContent.h"
@@ -63,6 +65,13 @@ D3DXMATRIX FovProjectionOfCreate() {
   D3DXMatrixPerspectiveFovLH(&m, static_cast<float>(3.14159265358979323846 / 4.0),
                              static_cast<float>(kWidth) / static_cast<float>(kHeight), 1.0f, 10000.0f);
   return m;
+}
+
+// The generator's state after `draws` values from `seed`: state × 214013 + 2531011 each.
+uint32_t RandStateAfter(uint32_t seed, size_t draws) {
+  uint32_t state = seed;
+  for (size_t i = 0; i < draws; ++i) state = state * 214013u + 2531011u;
+  return state;
 }
 
 class HeadlessDemo : public ::testing::Test {
@@ -126,6 +135,12 @@ TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   EXPECT_EQ(g.m_pFOV->m_mProjection, FovProjectionOfCreate());
   EXPECT_EQ(g.m_pQM->m_upQuad_Kaleidoscope->m_llAudioSampleTime, 0);
   EXPECT_EQ(g_pTimer->m_llElapsed, 0);
+  // The generator stands where the particles left it (two draws each), so the first frame's
+  // noise and shake are those of a start without the warm-up.
+  EXPECT_EQ(sysRandState(), RandStateAfter(1337, 2 * g.m_pParticles->particles.size()));
+  // The bokeh copies the depth of field's planes when it runs; the warm-up leaves none behind.
+  EXPECT_EQ(g.m_pBokeh->m_fNear, 0.0f);
+  EXPECT_EQ(g.m_pBokeh->m_fFar, 0.0f);
 
   // One frame in every window (and the logo, the instanced quads, the fade).
   const int64_t times[] = {500, 4500, 7000, 13000, 20000, 26000, 34000, 40000, 52000, 65000, 71000, 80000};
