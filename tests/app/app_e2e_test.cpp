@@ -231,12 +231,21 @@ TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
 }
 
 // kill, Ctrl+C and the end of the session end the demo as Escape does: the shutdown runs
-// (full screen left, the content removed) and the exit code is 0.
+// (full screen left, the content removed) and the exit code is 0; on the dialog they
+// cancel it.
 TEST_F(VortexEndToEnd, TerminationSignalsEndTheDemoTheNormalWay) {
   struct Case {
     int iSignal;
     bool bWindowed;
   };
+  // While the dialog waits: it goes as if cancelled.
+  {
+    std::unique_ptr<apptest::VortexProcess> process;
+    ASSERT_NE(StartToDialog(process), 0u);
+    ASSERT_TRUE(process->Signal(SIGTERM));
+    ExpectCleanExit(*process);
+    EXPECT_EQ(apptest::FindWindowByName(Display(), "vexal"), 0u);
+  }
   for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
     SCOPED_TRACE(strsignal(c.iSignal) + std::string(c.bWindowed ? ", windowed" : ", full screen"));
     std::unique_ptr<apptest::VortexProcess> process;
