@@ -17,8 +17,8 @@ constexpr float kCardStart = 0.3f;     // the first card's entrance, under the o
 constexpr float kCardSeconds = 1.8f;   // one card's turn
 constexpr float kCardDistance = 14.0f; // how far ahead of the camera a card stands
 constexpr float kCardHeight = 2.2f;    // the card's middle above the floor's level of 0
-constexpr float kLineWidth = 17.0f;    // widest line: the frame is some 24 units wide at the card
-constexpr float kLineGap = 3.0f;       // from the first line's baseline to the second's
+constexpr float kLineWidth = 12.5f;    // widest line: the frame is some 18 units wide at the card at 4:3
+constexpr float kLineGap = 2.6f;       // from the first line's baseline to the second's
 
 float Ease(float t) {
   t = std::max(0.0f, std::min(1.0f, t));
@@ -72,7 +72,7 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
       const std::string& line = card.lines[row];
       if (line.empty()) continue;
       sceneTextStyle style;
-      style.height = row == 0 ? 2.7f : 2.1f;
+      style.height = row == 0 ? 2.2f : 1.75f;
       style.depth = style.height * 0.25f;
       sceneMesh mesh;
       float width = 0.0f;

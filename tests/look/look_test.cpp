@@ -227,7 +227,8 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
 // What the viewer must be able to see at the moments of the sequence people remember: the
 // sun's face under its rays, each greeting card whole on screen, the saucer near and lit as
 // it comes in. Each window is stepped from its start so the scene clocks stand where a
-// real run has them.
+// real run has them; the frame is 4:3, the narrowest that monitors offer, so whatever fits
+// here fits every wider one.
 enum class Seen { SunFace, Card, Saucer };
 
 struct Remembered {
@@ -262,7 +263,7 @@ double Brightness(const std::vector<uint8_t>& rgba, size_t pixel) {
 }
 
 TEST_F(Look, RememberedMomentsShowWhatTheyAreFor) {
-  const int w = 160, h = 90;
+  const int w = 120, h = 90;
   sysMessageBoxCapture boxes;
   sysHeadlessDemo demo;
   ASSERT_TRUE(demo.Initialize(w, h));
