@@ -16,7 +16,8 @@ namespace {
 constexpr float kCardStart = 0.3f;     // the first card's entrance, under the opening flash
 constexpr float kCardSeconds = 1.8f;   // one card's turn
 constexpr float kCardDistance = 14.0f; // how far ahead of the camera a card stands
-constexpr float kCardHeight = 2.2f;    // the card's middle above the floor's level of 0
+constexpr float kCardHeight = 2.2f;    // the height of the card's middle and of the camera
+constexpr float kFloorLevel = -1.5f;   // well below the lower line, so no letter meets its reflection
 constexpr float kLineWidth = 12.5f;    // widest line: the frame is some 18 units wide at the card at 4:3
 constexpr float kLineGap = 2.6f;       // from the first line's baseline to the second's
 
@@ -58,7 +59,7 @@ bool BuildLetters(const std::filesystem::path& font, const std::string& name, ui
   sceneSpecular(floor, {0.8f, 0.8f, 1.0f}, 0.7f, 0.2f);
   sceneSpecularMap(floor, "floor_tiles.jpg");
   const c4eId floorId =
-      b.AddMesh("floor", "mat.floor", sceneTerrain(400.0f, 16, [](float, float) { return -1.5f; }), false);
+      b.AddMesh("floor", "mat.floor", sceneTerrain(400.0f, 16, [](float, float) { return kFloorLevel; }), false);
   b.Object(floorId).uvTiling = {20.0f, 20.0f};
 
   std::vector<c4eId> letterIds;
