@@ -3,7 +3,9 @@
 // those weights, so the result is a decaying average of the glow along the ray (bounded
 // by the brightest glow it crosses), scaled by weight × exposure × 1.5. Density is
 // the share of the way to the light that the samples cover. The mix that follows adds
-// this to the picture.
+// this to the picture, so the rays fade out over glowing pixels (the light's own face
+// stays visible under them) and roll off softly, keeping their colour where they are
+// brightest instead of clipping to a flat white field.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbGodray : register(b0)
@@ -25,6 +27,10 @@ static const int kMaxSamples = 64;
 // The average along a ray is dimmer than the glow it starts from: lift it back to about
 // the glow's own level next to the light.
 static const float kGain = 1.5f;
+// How strongly a pixel's own glow holds the rays off it.
+static const float kFaceHold = 1.5f;
+// The rays' luminance at which the roll-off halves them.
+static const float kShoulder = 1.2f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
@@ -32,6 +38,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float2 uv = input.texcoord;
     float2 step = (uv - g_vLightPosition) * (saturate(g_fDensity) / (float)samples);
     float decay = clamp(g_fDecay, 0.0f, 1.0f);
+    float3 face = min(g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb, 16.0f);
     float3 sum = 0.0f;
     float weightSum = 0.0f;
     float illumination = 1.0f;
@@ -43,5 +50,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
         uv -= step;
     }
     float3 rays = sum / max(weightSum, 1e-4f) * (max(g_fWeight, 0.0f) * max(g_fExposure, 0.0f) * kGain);
+    rays /= 1.0f + kFaceHold * Luminance(face);
+    rays /= 1.0f + Luminance(rays) / kShoulder;
     return float4(rays, 1.0f);
 }

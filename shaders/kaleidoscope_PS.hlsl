@@ -5,6 +5,7 @@
 // the zoom breathes in by up to a quarter, the pattern turns a little further and the
 // colours lift by up to 35 % on a loud beat.
 #include "fullscreen_ps.hlsli"
+#include "opening.hlsli"
 
 cbuffer cbKaleidoscope : register(b0)
 {
@@ -39,5 +40,5 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     uv = frac(uv * max(g_fRepeat, 1.0f) * 0.5f + 0.5f + g_fTime * 0.00002f);
     uv = 1.0f - abs(1.0f - 2.0f * uv);
     float3 color = g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb;
-    return float4(color * (1.0f + 0.35f * audio), 1.0f);
+    return float4(color * (1.0f + 0.35f * audio) * Opening(radius, g_fTime), 1.0f);
 }

@@ -1,6 +1,7 @@
 // Kaleidoscope blobs: a field of moving metaballs, mirrored into wedges, lighting the
 // picture where the field is strong.
 #include "fullscreen_ps.hlsli"
+#include "opening.hlsli"
 
 cbuffer cbKaleidoscopeBlobs : register(b0)
 {
@@ -42,5 +43,5 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float edge = saturate((field - 1.0f) * max(g_fSharpness, 1.0f) * 0.01f);
     float3 picture = g_texture.SampleLevel(g_sampler, input.texcoord, 0.0f).rgb;
     float3 glow = float3(0.5f + 0.5f * sin(field), 0.5f + 0.5f * sin(field + 2.1f), 0.5f + 0.5f * sin(field + 4.2f));
-    return float4(lerp(picture, glow, edge), 1.0f);
+    return float4(lerp(picture, glow, edge) * Opening(length(p), g_fTime), 1.0f);
 }

@@ -1,5 +1,7 @@
 // Pseudo lens flare: ghosts of the bright parts mirrored through the centre, and an
-// optional halo ring, from the bright-pass picture.
+// optional halo ring, from the bright-pass picture. When the light sits near the middle
+// of the frame every ghost lands on it at once: the sum rolls off softly so they stay a
+// coloured glow there rather than a white patch over the light.
 #include "fullscreen_ps.hlsli"
 
 cbuffer cbPseudoLensflare : register(b0)
@@ -15,6 +17,8 @@ SamplerState g_sampler : register(s0);
 
 static const float kDispersal = 0.37f;
 static const float kHaloWidth = 0.45f;
+// The flare's luminance at which the roll-off halves it.
+static const float kShoulder = 0.5f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
@@ -40,5 +44,6 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
         float weight = pow(1.0f - saturate(abs(length(d) - kHaloWidth) / kHaloWidth), 5.0f);
         result += g_texture.SampleLevel(g_sampler, haloUV, 0.0f).rgb * weight;
     }
+    result /= 1.0f + Luminance(result) / kShoulder;
     return float4(result, 1.0f);
 }

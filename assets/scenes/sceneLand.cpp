@@ -215,18 +215,21 @@ float DesertGround(float x, float z) {
   return (dunes + ripple) * std::min(1.0f, distance / 150.0f) + std::max(0.0f, distance - 600.0f) * 0.12f;
 }
 
-// Where the saucer is at time t: in from the far dunes, hovering, then away.
+// Where the saucer is at time t: it sweeps in low from the left into the lens's sharp band
+// (some 20 to 60 units from the camera), hovers a little above the horizon, then climbs
+// away.
 D3DXVECTOR3 SaucerAt(float t) {
-  const D3DXVECTOR3 far(-220.0f, 90.0f, 520.0f), hover(0.0f, 26.0f, 60.0f), away(380.0f, 160.0f, 300.0f);
-  D3DXVECTOR3 p;
-  if (t < 4.5f)
-    p = Lerp(far, hover, Ease(t / 4.5f));
-  else if (t < 10.5f)
-    p = hover + D3DXVECTOR3(4.0f * std::sin((t - 4.5f) * 0.7f), 1.5f * std::sin((t - 4.5f) * 1.6f), 0.0f);
-  else
-    p = Lerp(hover + D3DXVECTOR3(4.0f * std::sin(6.0f * 0.7f), 1.5f * std::sin(6.0f * 1.6f), 0.0f), away,
-             Ease((t - 10.5f) / 3.1f));
-  return p;
+  // While it hovers it drifts away a little slower than the camera comes on.
+  auto hover = [](float h) {
+    return D3DXVECTOR3(4.0f * std::sin(h * 0.7f), 15.0f + 1.2f * std::sin(h * 1.6f), 52.0f + 1.6f * h);
+  };
+  const D3DXVECTOR3 far(-80.0f, 36.0f, 50.0f), away(380.0f, 160.0f, 300.0f);
+  if (t < 4.0f) {
+    const float u = 1.0f - t / 4.0f;  // fast in, settling: it is near and large within a second
+    return Lerp(far, hover(0.0f), 1.0f - u * u * u);
+  }
+  if (t < 10.5f) return hover(t - 4.0f);
+  return Lerp(hover(6.5f), away, Ease((t - 10.5f) / 3.1f));
 }
 
 }  // namespace
@@ -242,6 +245,16 @@ c4eSceneDesc sceneBuildUfo() {
   sceneSpecular(sand, {0.3f, 0.25f, 0.2f}, 0.1f, 0.9f);
   const c4eId ground = b.AddMesh("desert", "mat.sand", sceneTerrain(3000.0f, 100, DesertGround), true);
   b.Object(ground).uvTiling = {60.0f, 60.0f};
+
+  // A large moon low over the hills: out of focus like all the distance, it still gives the
+  // sky a shape and the lens something bright to show.
+  c4eMaterialDesc& moonMaterial = b.AddMaterial("mat.moon", {0.85f, 0.88f, 0.95f});
+  sceneDiffuseMap(moonMaterial, "planet_rock.jpg");
+  const c4eId moon = b.AddMesh("moon", "mat.moon", sceneSphere(170.0f, 24, 48), true);
+  b.Object(moon).position = {-1250.0f, 700.0f, 2050.0f};
+  c4eLightDesc& moonFace =
+      b.AddLight("light.moon.face", eLightDirectional, {0.9f, 0.95f, 1.0f}, 1.2f, 0.0f, {300.0f, 300.0f, 0.0f}, moon);
+  moonFace.includeIds = {moon};
 
   c4eMaterialDesc& stone = b.AddMaterial("mat.stone", {0.4f, 0.27f, 0.22f});
   sceneDiffuseMap(stone, "planet_rock.jpg");
@@ -308,7 +321,7 @@ c4eSceneDesc sceneBuildUfo() {
   b.Object(beamId).track = sceneSampleTrack(frames, [](float t) {
     scenePose p;
     const float on = Ease((t - 5.0f) / 0.6f) * (1.0f - Ease((t - 10.2f) / 0.4f));
-    p.scale = {0.3f + 0.7f * on, std::max(0.001f, on), 0.3f + 0.7f * on};
+    p.scale = {0.3f + 0.7f * on, std::max(0.001f, 0.55f * on), 0.3f + 0.7f * on};  // down to the sand
     return p;
   });
 
@@ -336,7 +349,7 @@ c4eSceneDesc sceneBuildUfo() {
       return p;
     });
   }
-  b.AddLight("light.moon", eLightDirectional, {0.5f, 0.55f, 0.8f}, 0.45f, 0.2f, {-800.0f, 900.0f, 1200.0f}, below);
+  b.AddLight("light.moon", eLightDirectional, {0.55f, 0.6f, 0.85f}, 0.9f, 0.2f, {-800.0f, 900.0f, 1200.0f}, below);
 
   auto eyeAt = [](float t) {
     const float x = -10.0f + 1.5f * t, z = 20.0f + 2.0f * t;
@@ -345,12 +358,11 @@ c4eSceneDesc sceneBuildUfo() {
   b.AddCamera("camera.ground", sceneSampleTrack(frames, [&](float t) {
     return sceneLookPose(eyeAt(t), SaucerAt(t) * 0.85f + D3DXVECTOR3(0.0f, 0.0f, 60.0f) * 0.15f);
   }));
-  // A soft key light from the camera's side on the saucer alone, so its hull reads against
-  // the night sky.
-  c4eLightDesc& key = b.AddLight("light.ufo.key", eLightDirectional, {0.8f, 0.85f, 1.0f}, 0.5f, 1.0f, eyeAt(0.0f), saucer);
+  // A key light from the camera on the saucer alone, so its hull reads against the night sky.
+  c4eLightDesc& key = b.AddLight("light.ufo.key", eLightDirectional, {0.8f, 0.85f, 1.0f}, 2.2f, 1.0f, eyeAt(0.0f), saucer);
   key.track = sceneSampleTrack(frames, [&](float t) {
     scenePose p;
-    p.position = eyeAt(t) + (eyeAt(t) - SaucerAt(t)) * 0.2f + D3DXVECTOR3(0.0f, 30.0f, 0.0f);
+    p.position = eyeAt(t) + D3DXVECTOR3(0.0f, 2.0f, 0.0f);  // the side the camera sees, mostly from below
     return p;
   });
   key.includeIds = {hullId, domeId, lampsId};

@@ -224,6 +224,120 @@ TEST_F(Look, EveryWindowStaysFiniteAndShowsAPicture) {
                                  << (messages.empty() ? std::string() : messages.front());
 }
 
+// What the viewer must be able to see at the moments of the sequence people remember: the
+// sun's face under its rays, each greeting card whole on screen, the saucer near and lit as
+// it comes in. Each window is stepped from its start so the scene clocks stand where a
+// real run has them; the frame is 4:3, the narrowest that monitors offer, so whatever fits
+// here fits every wider one.
+enum class Seen { SunFace, Card, Saucer };
+
+struct Remembered {
+  int64_t windowStart;
+  int64_t ms;
+  Seen seen;
+  const char* what;
+};
+
+const Remembered kRemembered[] = {
+    {12800, 21000, Seen::SunFace, "sun"},
+    {12800, 22000, Seen::SunFace, "sun"},
+    {12800, 23000, Seen::SunFace, "sun close"},
+    {12800, 24000, Seen::SunFace, "sun close"},
+    {12800, 25000, Seen::SunFace, "sun"},
+    {51200, 52500, Seen::Saucer, "saucer coming in"},
+    {51200, 53500, Seen::Saucer, "saucer coming in"},
+    {51200, 54500, Seen::Saucer, "saucer settling"},
+    {51200, 55500, Seen::Saucer, "saucer hovering"},
+    {70800, 72000, Seen::Card, "greetings to everyone / watching this"},
+    {70800, 73800, Seen::Card, "vexal / code: the vexal crew"},
+    {70800, 75600, Seen::Card, "hello viewers / stay curious"},
+    {70800, 77400, Seen::Card, "music: moontide / pictures: made by code"},
+    {70800, 79200, Seen::Card, "see you soon / at the next party"},
+    {70800, 81000, Seen::Card, "thanks for watching / vexal 2026"},
+};
+
+constexpr int64_t kStepMs = 400;
+
+double Brightness(const std::vector<uint8_t>& rgba, size_t pixel) {
+  return (rgba[4 * pixel] + rgba[4 * pixel + 1] + rgba[4 * pixel + 2]) / (3.0 * 255.0);
+}
+
+TEST_F(Look, RememberedMomentsShowWhatTheyAreFor) {
+  const int w = 120, h = 90;
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  ASSERT_TRUE(demo.Initialize(w, h));
+  fxRenderTargetMap& targets = *demo.m_graphics.m_mapRenderTargets;
+  std::vector<uint8_t> rgba;
+  std::vector<float> depth;
+  int64_t drawn = -1;
+  for (const Remembered& m : kRemembered) {
+    SCOPED_TRACE(std::string(m.what) + " at " + std::to_string(m.ms) + " ms");
+    if (drawn < m.windowStart) {
+      demo.DrawFrame(m.windowStart - kFrameMs, 0.6f);
+      drawn = m.windowStart;
+      demo.DrawFrame(drawn, 0.6f);
+    }
+    while (drawn + kStepMs < m.ms) demo.DrawFrame(drawn += kStepMs, 0.6f);
+    demo.DrawFrame(drawn = m.ms, 0.6f);
+    ASSERT_EQ(g_pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &rgba), S_OK);
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(4 * w * h));
+
+    if (m.seen == Seen::SunFace) {
+      // The middle quarter of the frame: neither a flat bright field nor clipped white.
+      double sum = 0.0;
+      int count = 0, white = 0;
+      for (int y = h / 4; y < 3 * h / 4; ++y)
+        for (int x = w / 4; x < 3 * w / 4; ++x) {
+          const double b = Brightness(rgba, static_cast<size_t>(y * w + x));
+          sum += b;
+          white += b > 0.95;
+          ++count;
+        }
+      EXPECT_LT(sum / count, 0.66) << "the middle of the frame is a bright field";
+      EXPECT_LT(static_cast<double>(white) / count, 0.02) << "the middle of the frame is blown out";
+    } else if (m.seen == Seen::Card) {
+      // The lettering is the bright part of the frame: present, clear of the frame's edges,
+      // above the floor, and in two separate lines.
+      const double kLetter = 0.55;
+      int letters = 0, atEdge = 0, lowest = 0;
+      std::vector<int> perRow(static_cast<size_t>(h), 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          if (Brightness(rgba, static_cast<size_t>(y * w + x)) <= kLetter) continue;
+          ++letters;
+          ++perRow[static_cast<size_t>(y)];
+          if (x < w / 32 || x >= w - w / 32 || y < h / 32) ++atEdge;
+          lowest = std::max(lowest, y);
+        }
+      EXPECT_GT(letters, w * h / 100) << "no lettering to read";
+      EXPECT_EQ(atEdge, 0) << "the lettering runs off the frame";
+      EXPECT_LT(lowest, h * 4 / 5) << "the lettering reaches down into the floor";
+      int lines = 0;
+      for (int y = 0; y < h; ++y)
+        if (perRow[static_cast<size_t>(y)] > 1 && (y == 0 || perRow[static_cast<size_t>(y - 1)] <= 1)) ++lines;
+      EXPECT_EQ(lines, 2) << "the card's two lines run into each other or are missing";
+    } else {
+      // The saucer: near enough for the lens's sharp band (the desert there lies low in the
+      // frame, the sky is far), large, and lit.
+      ASSERT_EQ(g_pContext->ReadbackFloat(targets[0]->m_pTextures[1], 0, &depth), S_OK);
+      ASSERT_EQ(depth.size(), static_cast<size_t>(4 * w * h));
+      int near = 0;
+      double lit = 0.0;
+      for (int y = 0; y < h * 2 / 3; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y * w + x);
+          if (depth[4 * i] > 0.0f && depth[4 * i] < 70.0f) {
+            ++near;
+            lit += Brightness(rgba, i);
+          }
+        }
+      EXPECT_GT(near, w * h / 200) << "the saucer is small or far";
+      EXPECT_GT(lit / std::max(near, 1), 0.2) << "the saucer is dark";
+    }
+  }
+}
+
 // The bokeh on its own over flat pictures: a bright picture out of focus fills the layer
 // with light (finite, however bright); a dim one, or one in focus, leaves it black.
 TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
