@@ -58,36 +58,8 @@ HRESULT DeviceImpl::CreateVertexShader(const void* code, size_t size, VertexShad
   return CreateShader<VertexShader, VSImpl>(code, size, spirv::Stage::Vertex, out);
 }
 
-GSImpl::Input GeometryInput(const void* code, size_t size) {
-  constexpr uint32_t kOpExecutionMode = 16;
-  constexpr uint32_t kInputPoints = 19, kInputLines = 20, kTriangles = 22;
-  const auto* bytes = static_cast<const uint8_t*>(code);
-  const size_t words = size / 4;
-  auto word = [&](size_t i) {
-    uint32_t w;
-    std::memcpy(&w, bytes + i * 4, 4);
-    return w;
-  };
-  for (size_t i = 5; i < words;) {
-    const uint32_t first = word(i), count = first >> 16;
-    if (count == 0 || i + count > words) break;
-    if ((first & 0xFFFF) == kOpExecutionMode && count >= 3) {
-      switch (word(i + 2)) {
-        case kInputPoints: return GSImpl::Input::Points;
-        case kInputLines: return GSImpl::Input::Lines;
-        case kTriangles: return GSImpl::Input::Triangles;
-        default: break;
-      }
-    }
-    i += count;
-  }
-  return GSImpl::Input::Unknown;
-}
-
 HRESULT DeviceImpl::CreateGeometryShader(const void* code, size_t size, GeometryShader** out) {
-  HRESULT hr = CreateShader<GeometryShader, GSImpl>(code, size, spirv::Stage::Geometry, out);
-  if (SUCCEEDED(hr)) Impl<GSImpl>(*out)->input = GeometryInput(code, size);
-  return hr;
+  return CreateShader<GeometryShader, GSImpl>(code, size, spirv::Stage::Geometry, out);
 }
 
 HRESULT DeviceImpl::CreatePixelShader(const void* code, size_t size, PixelShader** out) {
