@@ -1,10 +1,11 @@
 // Fuzz target: content archive extraction. Each input is written as an archive file and
 // extracted into a scratch root that is pre-seeded with the traps a hostile "demo.dat"
 // aims at (a link to a folder outside, a link and a hard link to a file outside). After
-// every input the target checks that nothing outside the root changed: the folder around
-// it holds exactly what it held, the sentinel tree beside it is byte for byte and mode
-// for mode the same, the root holds no link the extraction made, and no descriptor
-// leaked. Any breach aborts, which libFuzzer reports as a crash with the input saved.
+// every input, and again after what it wrote is taken back as shutdown does, the target
+// checks that nothing outside the root changed: the folder around it holds exactly what
+// it held, the sentinel tree beside it is byte for byte and mode for mode the same, the
+// root holds no link the extraction made, and no descriptor leaked. Any breach aborts,
+// which libFuzzer reports as a crash with the input saved.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <system_error>
 
 #include "content/sysArchive.h"
+#include "content/sysExtractedContent.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SeedRoot();
   const int descriptors = OpenDescriptors();
   sysArchive::Extract(g_archive, g_root);
+  CheckContainment();
+  // The record of what was written keeps the root open until shutdown takes the files
+  // back; taking them back must stay inside the root as well.
+  sysRemoveExtractedContent();
   if (OpenDescriptors() != descriptors) Fail("extraction leaked a file descriptor");
   CheckContainment();
   return 0;
