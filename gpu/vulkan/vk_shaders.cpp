@@ -22,7 +22,21 @@ HRESULT ShaderCore::Init(DeviceImpl* dev, const void* code, size_t size, spirv::
   VkShaderModuleCreateInfo ci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   ci.codeSize = words.size() * 4;
   ci.pCode = words.data();
-  return device->Check(vkCreateShaderModule(device->vkDevice(), &ci, nullptr, &module));
+  const HRESULT hr = device->Check(vkCreateShaderModule(device->vkDevice(), &ci, nullptr, &module));
+  if (SUCCEEDED(hr) && stage == spirv::Stage::Vertex) device->RememberVertexCode(code, size, reflection);
+  return hr;
+}
+
+const spirv::Module* DeviceImpl::AcceptedVertexCode(const void* code, size_t size) const {
+  const auto it = m_vertexCode.find(std::string(static_cast<const char*>(code), size));
+  return it == m_vertexCode.end() ? nullptr : &it->second;
+}
+
+void DeviceImpl::RememberVertexCode(const void* code, size_t size, const spirv::Module& reflection) {
+  // A program has a few dozen vertex shaders; one that makes them without end gets no memo.
+  constexpr size_t kMaxRemembered = 256;
+  if (m_vertexCode.size() >= kMaxRemembered) m_vertexCode.clear();
+  m_vertexCode.emplace(std::string(static_cast<const char*>(code), size), reflection);
 }
 
 void ShaderCore::Destroy() {
@@ -101,8 +115,13 @@ HRESULT DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t
   std::vector<LayoutElement> normal;
   HRESULT hr = NormalizeInputElements(elements, count, &normal, &why);
   if (FAILED(hr)) return hr;
-  std::optional<spirv::Module> mod = spirv::Reflect(vsCode, vsSize, &why);
-  if (!mod || mod->stage != spirv::Stage::Vertex) return E_INVALIDARG;
+  const spirv::Module* mod = AcceptedVertexCode(vsCode, vsSize);
+  std::optional<spirv::Module> reflected;
+  if (!mod) {
+    reflected = spirv::Reflect(vsCode, vsSize, &why);
+    if (!reflected || reflected->stage != spirv::Stage::Vertex) return E_INVALIDARG;
+    mod = &*reflected;
+  }
   std::vector<VertexAttribute> attributes;
   if (FAILED(hr = MatchInputLayout(normal, mod->inputs, &attributes, &why))) return hr;
   auto* layout = new InputLayoutImpl();
