@@ -26,9 +26,11 @@ function(_vortex_shader_tool)
   add_executable(vortex-shader-tool
     ${PROJECT_SOURCE_DIR}/shaders/tool/main.cpp
     ${PROJECT_SOURCE_DIR}/shaders/tool/semantic_pass.cpp
-    ${PROJECT_SOURCE_DIR}/gpu/spirv_reflect.cpp
-    ${PROJECT_SOURCE_DIR}/gpu/spirv_validate.cpp)
+    ${PROJECT_SOURCE_DIR}/gpu/spirv_reflect.cpp)
   target_include_directories(vortex-shader-tool PRIVATE ${PROJECT_SOURCE_DIR})
+  # The optimizer's strip pass removes what only reflection needed.
+  find_package(SPIRV-Tools-opt REQUIRED CONFIG)
+  target_link_libraries(vortex-shader-tool PRIVATE SPIRV-Tools-opt spirv_libraries)
   vortex_warnings(vortex-shader-tool)
 endfunction()
 

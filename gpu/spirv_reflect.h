@@ -1,8 +1,9 @@
 #pragma once
-// A small, bounded SPIR-V reader: checks byte code before any driver sees it and
-// reflects what the device layer needs to build descriptor-set layouts, check input
-// layouts and size dispatches. No Vulkan headers; Stage and ImageDim carry SPIR-V's
-// own numbers.
+// The acceptance check and reflection of SPIR-V byte code, over maintained libraries:
+// SPIRV-Tools' validator (the checks spirv-val runs at build time) decides whether code
+// may reach a driver, and SPIRV-Cross reflects what the device layer needs to build
+// descriptor-set layouts, check input layouts and size dispatches from code the
+// validator accepted. No Vulkan headers; Stage and ImageDim carry SPIR-V's own numbers.
 //
 // Binding model (fixed by the shader build, cmake/shaders.cmake): every shader uses
 // descriptor set 0, and a D3D register maps to
@@ -17,7 +18,7 @@
 // OpName of every entry-point Input and Output variable to its HLSL semantic as glslang
 // reports it (upper case: "TEXCOORD0", "SV_POSITION"), marks the module with
 //     OpModuleProcessed "vortex.semantics-in-names"
-// and removes the UserSemantic / counter-buffer decorations and their OpExtension lines,
+// and strips the UserSemantic / counter-buffer decorations and their OpExtension lines,
 // so no extension is required and drivers ignore the names. Reflect reads a semantic
 // from a UserSemantic decoration when one is still present, otherwise from the OpName
 // of a marked module; an unmarked module without decorations yields empty semantics.
@@ -84,6 +85,10 @@ enum class ImageDim : uint32_t {
   Cube = 3,
 };
 
+// The primitive a geometry stage takes, from its input execution mode; None for other
+// stages and for inputs with adjacency, which no draw of this layer feeds.
+enum class GeometryInput : uint32_t { None, Points, Lines, Triangles };
+
 // Base type of a vertex input's components.
 enum class BaseType : uint32_t { Float, Int, Uint };
 
@@ -95,8 +100,9 @@ struct Binding {
   ImageDim dim = ImageDim::None;  // images only
   bool arrayed = false;           // Texture2DArray and the like
   uint32_t count = 1;             // descriptor array size; 0 for an unsized array
-  // UniformBuffer: bytes the block spans (end of its last member, not rounded to 16).
-  // Storage buffers: bytes of the fixed part before a runtime array (0 for a
+  // UniformBuffer: the block's declared size, from its start to the end of its last
+  // member (an array member counts its last element's whole stride), not rounded up to
+  // 16. Storage buffers: bytes of the fixed part before a runtime array (0 for a
   // StructuredBuffer). Otherwise 0.
   uint32_t blockSize = 0;
   // Storage buffers ending in a runtime array: bytes per element (52 for the particle).
@@ -122,24 +128,28 @@ struct Module {
   std::vector<Binding> bindings;     // sorted by (set, binding)
   std::vector<VertexInput> inputs;   // vertex stage only, sorted by location
   uint32_t localSize[3] = {1, 1, 1}; // compute stage: numthreads
+  GeometryInput geometryInput = GeometryInput::None;
 };
 
 // The marker the shader tool adds when semantics have been moved into OpName.
 inline constexpr const char* kSemanticsMarker = "vortex.semantics-in-names";
 
-// Checks that `code` is SPIR-V this layer can hand to a driver: size a multiple of 4 and
-// at least the 5-word header, host-endian magic, version 1.0..1.6, every instruction's
-// word count non-zero and inside the buffer, and at least one OpEntryPoint. Never reads
-// past `size`; `code` needs no alignment. On failure returns false and, if `why` is
-// non-null, sets a one-line reason.
+// Checks that `code` is SPIR-V this layer can hand to a driver: whole 32-bit words in
+// host order (the driver reads them so; `code` needs no alignment), accepted by
+// SPIRV-Tools' validator for the Vulkan 1.1 environment, the target the shader build
+// compiles and validates for. On failure returns false and, if `why` is non-null, sets
+// a reason starting with "SPIR-V: " (the validator's first error where it refused).
 bool Validate(const void* code, size_t size, std::string* why);
 
-// Validates, then reflects the first entry point. Returns nullopt (and a one-line reason
-// in `error` if non-null) for invalid code and for what this layer cannot bind: a stage
-// other than the four above, push constants, texel buffers, combined image-samplers,
-// image dimensions other than 1D/2D/3D/Cube, a resource without a binding number, or a
-// reference to an id that is not defined. Binding numbers are reported as declared; the
-// caller decides whether they fit the stage's range.
+// Validates, then reflects the module's entry point. Returns nullopt (and a reason in
+// `error` if non-null) for invalid code and for what this layer cannot bind: other than
+// exactly one entry point, a stage other than the four above, push constants, texel
+// buffers, combined image-samplers, subpass inputs and other resource kinds without a
+// D3D counterpart, image dimensions other than 1D/2D/3D/Cube, array sizes given by
+// specialization constants, a resource without a binding number, two resources at one
+// binding, or vertex inputs that are structs, lack a location, share one or are not
+// 32-bit. Binding numbers are reported as declared; the caller decides whether they
+// fit the stage's range.
 std::optional<Module> Reflect(const void* code, size_t size, std::string* error);
 
 // Checks that every binding of `m` lies in set 0, inside its stage's range and in the

@@ -5,6 +5,7 @@
 
 class c4eScene;
 
-// One JSON object (no trailing line feed). Floats have nine significant digits, enough to
-// read back the same 32-bit value; a value that is not finite is written as null.
+// One JSON object (no trailing line feed), in the number forms of tools/toolJson.h:
+// floats as the shortest text that reads back as the same 32-bit value, null where a
+// value is not finite.
 std::string c4eSceneToJson(c4eScene& scene);

@@ -140,6 +140,12 @@ public:
 
   void AddValidationMessage(std::string message);
 
+  // Reflections of the vertex-shader code this device accepted, by the code's bytes:
+  // input layouts are made against the same code, and checking it a second time would
+  // double the start-up cost of validation. Null for code not seen.
+  const spirv::Module* AcceptedVertexCode(const void* code, size_t size) const;
+  void RememberVertexCode(const void* code, size_t size, const spirv::Module& reflection);
+
 protected:
   void FinalRelease() override;
 
@@ -163,6 +169,7 @@ private:
   AdapterInfo m_adapter;
   bool m_lost = false;
   bool m_publicGone = false;
+  std::unordered_map<std::string, spirv::Module> m_vertexCode;
   uint32_t m_privateRefs = 0;
 
   VkCommandPool m_oneShotPool = VK_NULL_HANDLE;

@@ -111,13 +111,16 @@ CachedPipeline PipelineCache::Build(const GraphicsState& s) {
     result.status = E_INVALIDARG;
     return result;
   }
-  if (s.gs && s.gs->input != GSImpl::Input::Unknown) {
+  const spirv::GeometryInput input = s.gs ? s.gs->core.reflection.geometryInput : spirv::GeometryInput::None;
+  if (input != spirv::GeometryInput::None) {
     // Vulkan requires the draw's primitive to be the geometry stage's input; D3D
     // rejects the draw as well.
     const bool points = s.topology == PRIMITIVE_TOPOLOGY_POINTLIST;
     const bool lines = s.topology == PRIMITIVE_TOPOLOGY_LINELIST || s.topology == PRIMITIVE_TOPOLOGY_LINESTRIP;
-    const GSImpl::Input need = points ? GSImpl::Input::Points : lines ? GSImpl::Input::Lines : GSImpl::Input::Triangles;
-    if (need != s.gs->input) {
+    const spirv::GeometryInput need = points  ? spirv::GeometryInput::Points
+                                      : lines ? spirv::GeometryInput::Lines
+                                              : spirv::GeometryInput::Triangles;
+    if (need != input) {
       result.status = E_INVALIDARG;
       return result;
     }

@@ -170,13 +170,9 @@ public:
 class GSImpl final : public GeometryShader {
 public:
   ~GSImpl() override { core.Destroy(); }
+  // Its reflection's geometryInput is the primitive a draw must feed it.
   ShaderCore core;
-  // The primitive the geometry stage takes; a draw must feed it the same kind.
-  enum class Input { Unknown, Points, Lines, Triangles } input = Input::Unknown;
 };
-
-// The input primitive a geometry shader's byte code declares (already validated).
-GSImpl::Input GeometryInput(const void* code, size_t size);
 class PSImpl final : public PixelShader {
 public:
   ~PSImpl() override { core.Destroy(); }

@@ -22,7 +22,21 @@ HRESULT ShaderCore::Init(DeviceImpl* dev, const void* code, size_t size, spirv::
   VkShaderModuleCreateInfo ci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   ci.codeSize = words.size() * 4;
   ci.pCode = words.data();
-  return device->Check(vkCreateShaderModule(device->vkDevice(), &ci, nullptr, &module));
+  const HRESULT hr = device->Check(vkCreateShaderModule(device->vkDevice(), &ci, nullptr, &module));
+  if (SUCCEEDED(hr) && stage == spirv::Stage::Vertex) device->RememberVertexCode(code, size, reflection);
+  return hr;
+}
+
+const spirv::Module* DeviceImpl::AcceptedVertexCode(const void* code, size_t size) const {
+  const auto it = m_vertexCode.find(std::string(static_cast<const char*>(code), size));
+  return it == m_vertexCode.end() ? nullptr : &it->second;
+}
+
+void DeviceImpl::RememberVertexCode(const void* code, size_t size, const spirv::Module& reflection) {
+  // A program has a few dozen vertex shaders; one that makes them without end gets no memo.
+  constexpr size_t kMaxRemembered = 256;
+  if (m_vertexCode.size() >= kMaxRemembered) m_vertexCode.clear();
+  m_vertexCode.emplace(std::string(static_cast<const char*>(code), size), reflection);
 }
 
 void ShaderCore::Destroy() {
@@ -58,36 +72,8 @@ HRESULT DeviceImpl::CreateVertexShader(const void* code, size_t size, VertexShad
   return CreateShader<VertexShader, VSImpl>(code, size, spirv::Stage::Vertex, out);
 }
 
-GSImpl::Input GeometryInput(const void* code, size_t size) {
-  constexpr uint32_t kOpExecutionMode = 16;
-  constexpr uint32_t kInputPoints = 19, kInputLines = 20, kTriangles = 22;
-  const auto* bytes = static_cast<const uint8_t*>(code);
-  const size_t words = size / 4;
-  auto word = [&](size_t i) {
-    uint32_t w;
-    std::memcpy(&w, bytes + i * 4, 4);
-    return w;
-  };
-  for (size_t i = 5; i < words;) {
-    const uint32_t first = word(i), count = first >> 16;
-    if (count == 0 || i + count > words) break;
-    if ((first & 0xFFFF) == kOpExecutionMode && count >= 3) {
-      switch (word(i + 2)) {
-        case kInputPoints: return GSImpl::Input::Points;
-        case kInputLines: return GSImpl::Input::Lines;
-        case kTriangles: return GSImpl::Input::Triangles;
-        default: break;
-      }
-    }
-    i += count;
-  }
-  return GSImpl::Input::Unknown;
-}
-
 HRESULT DeviceImpl::CreateGeometryShader(const void* code, size_t size, GeometryShader** out) {
-  HRESULT hr = CreateShader<GeometryShader, GSImpl>(code, size, spirv::Stage::Geometry, out);
-  if (SUCCEEDED(hr)) Impl<GSImpl>(*out)->input = GeometryInput(code, size);
-  return hr;
+  return CreateShader<GeometryShader, GSImpl>(code, size, spirv::Stage::Geometry, out);
 }
 
 HRESULT DeviceImpl::CreatePixelShader(const void* code, size_t size, PixelShader** out) {
@@ -129,8 +115,13 @@ HRESULT DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t
   std::vector<LayoutElement> normal;
   HRESULT hr = NormalizeInputElements(elements, count, &normal, &why);
   if (FAILED(hr)) return hr;
-  std::optional<spirv::Module> mod = spirv::Reflect(vsCode, vsSize, &why);
-  if (!mod || mod->stage != spirv::Stage::Vertex) return E_INVALIDARG;
+  const spirv::Module* mod = AcceptedVertexCode(vsCode, vsSize);
+  std::optional<spirv::Module> reflected;
+  if (!mod) {
+    reflected = spirv::Reflect(vsCode, vsSize, &why);
+    if (!reflected || reflected->stage != spirv::Stage::Vertex) return E_INVALIDARG;
+    mod = &*reflected;
+  }
   std::vector<VertexAttribute> attributes;
   if (FAILED(hr = MatchInputLayout(normal, mod->inputs, &attributes, &why))) return hr;
   auto* layout = new InputLayoutImpl();

@@ -36,6 +36,19 @@ HRESULT Finish(T* view, HRESULT hr, T** out) {
   return S_OK;
 }
 
+// What every view constructor does around its kind's own checks: the result cleared,
+// nothing made on a lost device or without a resource, a missing description taken as
+// the defaults, and the view released again when its checks fail.
+template <class Impl, class View, class Desc>
+HRESULT CreateView(DeviceImpl* device, Resource* r, const Desc* d, View** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (device->lost()) return DXGI_ERROR_DEVICE_REMOVED;
+  if (!r) return E_INVALIDARG;
+  auto* v = new Impl(device, r, d ? *d : Desc{});
+  return Finish<View>(v, v->Init(), out);
+}
+
 }  // namespace
 
 // ---- shader-resource views ----
@@ -94,12 +107,7 @@ HRESULT SRVImpl::Init() {
 }
 
 HRESULT DeviceImpl::CreateShaderResourceView(Resource* r, const ShaderResourceViewDesc* d, ShaderResourceView** out) {
-  if (!out) return E_INVALIDARG;
-  *out = nullptr;
-  if (m_lost) return DXGI_ERROR_DEVICE_REMOVED;
-  if (!r) return E_INVALIDARG;
-  auto* v = new SRVImpl(this, r, d ? *d : ShaderResourceViewDesc{});
-  return Finish<ShaderResourceView>(v, v->Init(), out);
+  return CreateView<SRVImpl>(this, r, d, out);
 }
 
 // ---- render-target and depth-stencil views ----
@@ -129,12 +137,7 @@ HRESULT RTVImpl::Init() {
 }
 
 HRESULT DeviceImpl::CreateRenderTargetView(Resource* r, const RenderTargetViewDesc* d, RenderTargetView** out) {
-  if (!out) return E_INVALIDARG;
-  *out = nullptr;
-  if (m_lost) return DXGI_ERROR_DEVICE_REMOVED;
-  if (!r) return E_INVALIDARG;
-  auto* v = new RTVImpl(this, r, d ? *d : RenderTargetViewDesc{});
-  return Finish<RenderTargetView>(v, v->Init(), out);
+  return CreateView<RTVImpl>(this, r, d, out);
 }
 
 DSVImpl::DSVImpl(DeviceImpl* dev, Resource* r, const DepthStencilViewDesc& d) : DepthStencilView(r, d), device(dev) {
@@ -161,12 +164,7 @@ HRESULT DSVImpl::Init() {
 }
 
 HRESULT DeviceImpl::CreateDepthStencilView(Resource* r, const DepthStencilViewDesc* d, DepthStencilView** out) {
-  if (!out) return E_INVALIDARG;
-  *out = nullptr;
-  if (m_lost) return DXGI_ERROR_DEVICE_REMOVED;
-  if (!r) return E_INVALIDARG;
-  auto* v = new DSVImpl(this, r, d ? *d : DepthStencilViewDesc{});
-  return Finish<DepthStencilView>(v, v->Init(), out);
+  return CreateView<DSVImpl>(this, r, d, out);
 }
 
 // ---- unordered-access views ----
@@ -192,12 +190,7 @@ HRESULT UAVImpl::Init() {
 
 HRESULT DeviceImpl::CreateUnorderedAccessView(Resource* r, const UnorderedAccessViewDesc* d,
                                               UnorderedAccessView** out) {
-  if (!out) return E_INVALIDARG;
-  *out = nullptr;
-  if (m_lost) return DXGI_ERROR_DEVICE_REMOVED;
-  if (!r) return E_INVALIDARG;
-  auto* v = new UAVImpl(this, r, d ? *d : UnorderedAccessViewDesc{});
-  return Finish<UnorderedAccessView>(v, v->Init(), out);
+  return CreateView<UAVImpl>(this, r, d, out);
 }
 
 // ---- samplers ----

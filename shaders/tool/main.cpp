@@ -3,13 +3,13 @@
 // names (see gpu/spirv_reflect.h), then checked by reflecting the result against the
 // binding model, so a shader the runtime could not bind fails the build, not the demo.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "gpu/spirv_reflect.h"
-#include "gpu/spirv_words.h"
 #include "shaders/tool/semantic_pass.h"
 
 namespace {
@@ -45,19 +45,17 @@ int main(int argc, char** argv) {
   if (!ReadFile(input, &bytes)) return Error(source, "cannot read " + input);
   std::string why;
   if (!gpu::spirv::Validate(bytes.data(), bytes.size(), &why)) return Error(source, why);
-  std::vector<uint32_t> words;
-  gpu::spirv::CopyWords(bytes.data(), bytes.size(), &words);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
   if (!shadertool::MoveSemanticsToNames(&words, &why)) return Error(source, why);
 
   // What the runtime will see must reflect, fit the binding model and need no extension.
   const auto module = gpu::spirv::Reflect(words.data(), words.size() * 4, &why);
   if (!module) return Error(source, why);
   if (!gpu::spirv::CheckBindingModel(*module, &why)) return Error(source, why);
-  bool extension = false;
-  gpu::spirv::ForEachInstruction(words, [&](const gpu::spirv::Instruction& in) {
-    if (in.opcode() == gpu::spirv::OpExtension) extension = true;
-  });
-  if (extension) return Error(source, "the module still requires a SPIR-V extension");
+  std::vector<std::string> extensions;
+  if (!shadertool::DeclaredExtensions(words, &extensions, &why)) return Error(source, why);
+  if (!extensions.empty()) return Error(source, "the module still requires the SPIR-V extension " + extensions[0]);
   for (const auto& in : module->inputs)
     if (in.semantic.empty())
       return Error(source, "vertex input at location " + std::to_string(in.location) + " has no semantic");

@@ -4,12 +4,15 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "c4e_fixture.h"
+#include "tools/toolJson.h"
 
 using namespace c4etest;
 
@@ -46,10 +49,18 @@ Result RunTool(const TempFolder& folder, const std::string& arguments) {
   return result;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
+// The keys of an object, in the order the tool wrote them.
+std::vector<std::string> Keys(const toolJson& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+// Whether one of the object's expanded vertices sits at `at`.
+bool HasVertexAt(const toolJson& polyobject, const std::vector<float>& at) {
+  for (const toolJson& v : polyobject["vertices"])
+    if (v["position"].get<std::vector<float>>() == at) return true;
+  return false;
 }
 
 }  // namespace
@@ -68,22 +79,51 @@ TEST(C4eTool, DumpsTheSceneAndTheStateAfterSteps) {
 
   const Result loaded = RunTool(folder, "'" + file.string() + "'");
   ASSERT_EQ(loaded.status, 0) << loaded.err;
-  const std::string& json = loaded.out;
-  EXPECT_EQ(json.front(), '{');
-  EXPECT_NE(json.find("\"name\":\"small\""), std::string::npos);
-  EXPECT_NE(json.find("\"endTime\":400"), std::string::npos);
-  EXPECT_NE(json.find("\"id\":4294967301"), std::string::npos);
-  EXPECT_NE(json.find("\"angleDegrees\":180"), std::string::npos);
-  EXPECT_NE(json.find("\"colour\":[0.100000001,0,0,0]"), std::string::npos);  // round-trips the f32
-  EXPECT_NE(json.find("\"material\":0"), std::string::npos);
-  EXPECT_EQ(Count(json, "\"tangent\""), 3u);
-  EXPECT_NE(json.find("\"position\":[1,0,0],\"normal\""), std::string::npos);  // the base mesh
+  ASSERT_EQ(loaded.out.front(), '{');
+  const toolJson json = toolJson::parse(loaded.out);
+  EXPECT_EQ(Keys(json), (std::vector<std::string>{"name", "objectCount", "endTime", "time", "currentCamera", "materials",
+                                                  "polyobjects", "cameras", "environment", "lights"}));
+  EXPECT_EQ(json["name"], "small");
+  EXPECT_EQ(json["endTime"], 400u);
+  const toolJson& object = json["polyobjects"][0];
+  EXPECT_EQ(Keys(object),
+            (std::vector<std::string>{"index", "fileIndex", "name", "noGeometry", "flare", "fresnel", "wn", "wi", "id",
+                                      "parentId", "materialName", "material", "uvTiling", "position", "rotation",
+                                      "scale", "orientation", "keyCount", "visible", "smooth", "vertexCount",
+                                      "triangleCount", "hasMorph", "morphFrameCount", "world", "vertices"}));
+  // Ids are exact unsigned 64-bit integers, not doubles.
+  EXPECT_TRUE(object["id"].is_number_unsigned());
+  EXPECT_EQ(object["id"].get<uint64_t>(), c4eMakeId(5, 1));
+  EXPECT_EQ(json["lights"][0]["targetId"].get<uint64_t>(), c4eMakeId(5, 1));
+  EXPECT_EQ(object["material"], 0);
+  // Floats read back as the same 32-bit values.
+  EXPECT_EQ(json["lights"][0]["angleDegrees"].get<float>(), 180.0f);
+  EXPECT_EQ(json["materials"][0]["block2"]["colour"].get<std::vector<float>>(),
+            (std::vector<float>{0.1f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(object["vertices"].size(), 3u);
+  EXPECT_TRUE(HasVertexAt(object, {1, 0, 0}));  // the base mesh
 
   const Result stepped = RunTool(folder, "--step 100 --step 100 --content '" + folder.Path().string() + "' '" +
                                              file.string() + "'");
   ASSERT_EQ(stepped.status, 0) << stepped.err;
-  EXPECT_NE(stepped.out.find("\"time\":200"), std::string::npos);
-  EXPECT_NE(stepped.out.find("\"position\":[2,0,0],\"normal\""), std::string::npos);  // halfway through the morph
+  const toolJson after = toolJson::parse(stepped.out);
+  EXPECT_EQ(after["time"], 200u);
+  EXPECT_TRUE(HasVertexAt(after["polyobjects"][0], {2, 0, 0}));  // halfway through the morph
+}
+
+// A value that is not finite has no JSON number: it is written as null.
+TEST(C4eTool, NonFiniteValuesAreNull) {
+  TempFolder folder;
+  c4eSceneDesc desc = SmallScene();
+  desc.lights[0].value = std::numeric_limits<float>::infinity();
+  desc.lights[0].value2 = std::nanf("");
+  const std::filesystem::path file = folder.Path() / "scene.c4e";
+  ASSERT_TRUE(c4eWriteSceneFile(file.string(), desc));
+  const Result loaded = RunTool(folder, "'" + file.string() + "'");
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const toolJson light = toolJson::parse(loaded.out)["lights"][0];
+  EXPECT_TRUE(light["value"].is_null());
+  EXPECT_TRUE(light["value2"].is_null());
 }
 
 TEST(C4eTool, LoadErrorsGoToStderrWithStatusOne) {

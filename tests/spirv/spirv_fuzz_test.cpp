@@ -1,5 +1,5 @@
 // Deterministic mutations of the built modules through the fuzzing entry; under the
-// Sanitize build this catches any out-of-bounds read in the reader.
+// Sanitize build this catches any out-of-bounds read on the way from bytes to a module.
 #include <gtest/gtest.h>
 
 #include <random>

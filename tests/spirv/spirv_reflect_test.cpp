@@ -1,5 +1,6 @@
 // Reflection of modules built by the project's shader build: the binding numbers prove
 // the build's register mapping, the inputs prove that semantics survive the build.
+// Small assembled modules pin down where a semantic comes from.
 #include <gtest/gtest.h>
 
 #include "tests/spirv/spirv_fixture.h"
@@ -147,6 +148,7 @@ TEST(SpirvReflect, ParticleBufferIsFiftyTwoBytesOnBothSides) {
 TEST(SpirvReflect, GeometryStage) {
   const Module m = Load("billboard_GS");
   EXPECT_EQ(m.stage, Stage::Geometry);
+  EXPECT_EQ(m.geometryInput, gpu::spirv::GeometryInput::Points);
   EXPECT_TRUE(m.inputs.empty());
   ExpectBindings(m, {{64, BindingKind::UniformBuffer, kNone, 384, 0},
                      {65, BindingKind::UniformBuffer, kNone, 16, 0}});
@@ -157,17 +159,13 @@ TEST(SpirvReflect, GeometryStage) {
 TEST(SpirvReflect, BuiltModulesArePlainAndFitTheBindingModel) {
   for (const char* name : spirv_test::kFixtures) {
     SCOPED_TRACE(name);
-    const std::vector<uint32_t> words = FixtureWords(name);
     bool extension = false, reflectionOnly = false, marker = false;
-    gpu::spirv::ForEachInstruction(words, [&](const gpu::spirv::Instruction& in) {
-      std::string text;
-      if (in.opcode() == gpu::spirv::OpExtension) extension = true;
-      if (in.opcode() == gpu::spirv::OpDecorateString || in.opcode() == gpu::spirv::OpMemberDecorateString ||
-          in.opcode() == gpu::spirv::OpDecorateId)
+    for (const spirv_test::Instruction& in : spirv_test::Instructions(FixtureWords(name))) {
+      if (in.opcode == SpvOpExtension) extension = true;
+      if (in.opcode == SpvOpDecorateString || in.opcode == SpvOpMemberDecorateString || in.opcode == SpvOpDecorateId)
         reflectionOnly = true;
-      if (in.opcode() == gpu::spirv::OpModuleProcessed && in.String(1, &text) && text == gpu::spirv::kSemanticsMarker)
-        marker = true;
-    });
+      if (in.opcode == SpvOpModuleProcessed && in.String(0) == gpu::spirv::kSemanticsMarker) marker = true;
+    }
     EXPECT_FALSE(extension);
     EXPECT_FALSE(reflectionOnly);
     EXPECT_TRUE(marker);
@@ -177,38 +175,62 @@ TEST(SpirvReflect, BuiltModulesArePlainAndFitTheBindingModel) {
   }
 }
 
-// Where a semantic comes from: the name in a marked module, else a UserSemantic
-// decoration; an unmarked module's debug names are not taken for semantics.
+// A vertex stage with two inputs, named as the shader tool names them; `marker` and
+// `decoration` are spliced into the debug and annotation sections.
+std::vector<uint32_t> TwoInputVertexShader(const std::string& marker, const std::string& decoration) {
+  const bool decorated = !decoration.empty();
+  return spirv_test::Assemble(std::string("OpCapability Shader\n") +
+                              (decorated ? "OpExtension \"SPV_GOOGLE_decorate_string\"\n"
+                                           "OpExtension \"SPV_GOOGLE_hlsl_functionality1\"\n"
+                                         : "") +
+                              R"(OpMemoryModel Logical GLSL450
+OpEntryPoint Vertex %main "main" %pos %uv
+OpName %pos "POSITION"
+OpName %uv "TEXCOORD1"
+)" + marker + R"(
+OpDecorate %pos Location 0
+OpDecorate %uv Location 1
+)" + decoration + R"(
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v2 = OpTypeVector %float 2
+%v3 = OpTypeVector %float 3
+%in2 = OpTypePointer Input %v2
+%in3 = OpTypePointer Input %v3
+%pos = OpVariable %in3 Input
+%uv = OpVariable %in2 Input
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpReturn
+OpFunctionEnd
+)");
+}
+
+// Where a semantic comes from: a UserSemantic decoration first, else the name in a
+// marked module; an unmarked module's debug names are not taken for semantics.
 TEST(SpirvReflect, SemanticSources) {
-  const std::vector<uint32_t> built = FixtureWords("quad2d_VS");
-  const size_t markerAt = spirv_test::FindInstruction(built, [](const gpu::spirv::Instruction& in) {
-    return in.opcode() == gpu::spirv::OpModuleProcessed;
-  });
-  ASSERT_NE(markerAt, 0u);
-  std::vector<uint32_t> unmarked = built;
-  constexpr uint32_t kOpSourceExtension = 4;  // same operand shape, no meaning here
-  unmarked[markerAt] = (unmarked[markerAt] & 0xFFFF0000u) | kOpSourceExtension;
-
-  std::string error;
-  auto m = spirv_test::ReflectWords(unmarked, &error);
-  ASSERT_TRUE(m) << error;
-  ASSERT_EQ(m->inputs.size(), 3u);
-  for (const VertexInput& in : m->inputs) EXPECT_EQ(in.semantic, "");
-
-  // A decoration as glslang writes it: OpDecorateString %var UserSemantic "texcoord5".
-  const size_t locationAt = spirv_test::FindInstruction(unmarked, [](const gpu::spirv::Instruction& in) {
-    return in.opcode() == gpu::spirv::OpDecorate && in.at(2) == gpu::spirv::DecorationLocation && in.at(3) == 2;
-  });
-  ASSERT_NE(locationAt, 0u);
-  std::vector<uint32_t> decorated = unmarked;
-  std::vector<uint32_t> operands = {unmarked[locationAt + 1], gpu::spirv::DecorationUserSemantic};
-  gpu::spirv::AppendString(&operands, "texcoord5");
-  decorated.push_back(static_cast<uint32_t>((operands.size() + 1) << 16) | gpu::spirv::OpDecorateString);
-  decorated.insert(decorated.end(), operands.begin(), operands.end());
-  m = spirv_test::ReflectWords(decorated, &error);
-  ASSERT_TRUE(m) << error;
-  EXPECT_EQ(m->inputs[2].semantic, "TEXCOORD");
-  EXPECT_EQ(m->inputs[2].semanticIndex, 5u);
+  const std::string marker = std::string("OpModuleProcessed \"") + gpu::spirv::kSemanticsMarker + "\"";
+  const std::string decoration = "OpDecorateString %uv UserSemantic \"texcoord5\"";
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;
+    const char* position;
+    const char* texcoord;
+    uint32_t texcoordIndex;
+  } cases[] = {
+      {"marked", TwoInputVertexShader(marker, ""), "POSITION", "TEXCOORD", 1},
+      {"unmarked", TwoInputVertexShader("", ""), "", "", 0},
+      {"unmarked, decorated", TwoInputVertexShader("", decoration), "", "TEXCOORD", 5},
+      {"marked and decorated", TwoInputVertexShader(marker, decoration), "POSITION", "TEXCOORD", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const auto m = spirv_test::ReflectWords(c.words, &error);
+    ASSERT_TRUE(m) << error;
+    ExpectInputs(*m, {{0, c.position, 0, 3, F}, {1, c.texcoord, c.texcoordIndex, 2, F}});
+  }
 }
 
 TEST(SpirvReflect, SplitSemantic) {

@@ -7,8 +7,8 @@
 
 #include <stb_image.h>
 
-#include "json_lite.h"
 #include "tool_process.h"
+#include "tools/toolJson.h"
 
 using namespace tooltest;
 
@@ -137,21 +137,38 @@ public:
     while (begin < result.out.size()) {
       size_t end = result.out.find('\n', begin);
       if (end == std::string::npos) end = result.out.size();
-      JsonValue row;
-      if (ParseJson(result.out.substr(begin, end - begin), row)) rows[static_cast<int64_t>(row.At("time").number)] = row;
+      const toolJson row = toolJson::parse(result.out.substr(begin, end - begin), nullptr, false);
+      if (row.is_object() && row.contains("time")) rows[row["time"].get<int64_t>()] = row;
       begin = end + 1;
     }
   }
 
-  const JsonValue& operator()(int64_t t) const {
-    static const JsonValue kNull;
+  // The row of time t; an empty object when there is none.
+  const toolJson& operator()(int64_t t) const {
+    static const toolJson kNone = toolJson::object();
     const auto it = rows.find(t);
-    return it == rows.end() ? kNull : it->second;
+    return it == rows.end() ? kNone : it->second;
   }
 
   ToolResult result;
-  std::map<int64_t, JsonValue> rows;
+  std::map<int64_t, toolJson> rows;
 };
+
+// The value at a dotted path of keys and array indices ("effects.bloom.tint.0"); null
+// when it is absent.
+const toolJson& At(const toolJson& row, const std::string& path) {
+  static const toolJson kNull;
+  std::string pointer = "/" + path;
+  for (char& c : pointer) c = c == '.' ? '/' : c;
+  const toolJson::json_pointer at(pointer);
+  return row.contains(at) ? row[at] : kNull;
+}
+
+std::vector<std::string> Keys(const toolJson& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
 
 }  // namespace
 
@@ -166,17 +183,19 @@ TEST(CaptureState, SequenceTablesReadBack) {
 
   {
     SCOPED_TRACE("the row's shape");
-    const JsonValue& row = Row(13000);
-    EXPECT_EQ(row.At("programme").text, "sun");
-    EXPECT_EQ(row.At("projection").items.size(), 16u);
-    EXPECT_EQ(row.At("scenes").items.size(), 8u);
-    EXPECT_EQ(row.At("scenes.3.materials").items.size(), 2u);
+    const toolJson& row = Row(13000);
+    EXPECT_EQ(Keys(row), (std::vector<std::string>{"time", "programme", "fov", "projection", "effects", "overlays",
+                                                   "instancedQuads", "designLines", "scenes", "peak"}));
+    EXPECT_EQ(At(row, "programme"), "sun");
+    EXPECT_EQ(At(row, "projection").size(), 16u);
+    EXPECT_EQ(At(row, "scenes").size(), 8u);
+    EXPECT_EQ(At(row, "scenes.3.materials").size(), 2u);
     for (const char* effect : {"antiAliasing", "radialBlur", "dof", "bokeh", "motionBlur", "godRay", "pseudoLensFlare",
                                "anamorphicLensFlare", "bloom"}) {
-      EXPECT_EQ(row.At(std::string("effects.") + effect + ".active").kind, JsonValue::Kind::Bool) << effect;
+      EXPECT_TRUE(At(row, std::string("effects.") + effect + ".active").is_boolean()) << effect;
     }
-    EXPECT_EQ(row.At("effects.postProcess.gamma").number, 1.0);
-    EXPECT_GE(row.At("peak").number, 0.0);
+    EXPECT_EQ(At(row, "effects.postProcess.gamma"), 1.0f);
+    EXPECT_GE(At(row, "peak").get<double>(), 0.0);
   }
   {
     SCOPED_TRACE("the preset of each window");
@@ -203,9 +222,9 @@ TEST(CaptureState, SequenceTablesReadBack) {
         {72000, "greets", "fov", 45},
     };
     for (const Case& c : cases) {
-      const JsonValue& row = Row(c.t);
-      EXPECT_EQ(row.At("programme").text, c.programme) << c.t;
-      EXPECT_NEAR(row.At(c.path).number, c.expected, 1e-6) << c.t << " " << c.path;
+      const toolJson& row = Row(c.t);
+      EXPECT_EQ(At(row, "programme"), c.programme) << c.t;
+      EXPECT_NEAR(At(row, c.path).get<double>(), c.expected, 1e-6) << c.t << " " << c.path;
     }
     struct Switch {
       int64_t t;
@@ -215,45 +234,45 @@ TEST(CaptureState, SequenceTablesReadBack) {
     const Switch switches[] = {{1000, "antiAliasing", false}, {13000, "godRay", true},  {26000, "motionBlur", true},
                                {40000, "bokeh", true},        {65000, "radialBlur", true}, {65000, "bloom", false}};
     for (const Switch& s : switches) {
-      EXPECT_EQ(Row(s.t).At(std::string("effects.") + s.effect + ".active").b, s.active) << s.t << " " << s.effect;
+      EXPECT_EQ(At(Row(s.t), std::string("effects.") + s.effect + ".active"), s.active) << s.t << " " << s.effect;
     }
   }
   {
     SCOPED_TRACE("the field of view at the cuts");
     // Where two segments meet, the earlier one holds: 10 at 25600, 120 at 38400.
-    EXPECT_FLOAT_EQ(static_cast<float>(Row(25600).At("fov").number), 10.0f);
-    EXPECT_FLOAT_EQ(static_cast<float>(Row(38400).At("fov").number), 120.0f);
-    const double after = Row(25800).At("fov").number;
+    EXPECT_FLOAT_EQ(static_cast<float>(At(Row(25600), "fov").get<double>()), 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(At(Row(38400), "fov").get<double>()), 120.0f);
+    const double after = At(Row(25800), "fov").get<double>();
     EXPECT_GT(after, 30.0);
     EXPECT_LT(after, 31.0);
     // The projection follows: its y scale is 1 / tan(fov / 2).
-    EXPECT_NEAR(Row(25600).At("projection.5").number, 1.0 / std::tan(10.0 * M_PI / 360.0), 1e-3);
+    EXPECT_NEAR(At(Row(25600), "projection.5").get<double>(), 1.0 / std::tan(10.0 * M_PI / 360.0), 1e-3);
   }
   {
     SCOPED_TRACE("overlay alpha inside and outside its keys");
-    const double logo = Row(4400).At("overlays.logo").number;
+    const double logo = At(Row(4400), "overlays.logo").get<double>();
     EXPECT_GT(logo, 0.3);
     EXPECT_LT(logo, 0.6);
-    EXPECT_TRUE(Row(7000).At("overlays.logo").IsNull());
-    EXPECT_TRUE(Row(3000).At("overlays.radial").IsNull());
+    EXPECT_TRUE(At(Row(7000), "overlays.logo").is_null());
+    EXPECT_TRUE(At(Row(3000), "overlays.radial").is_null());
     // The cut's flash key was added before the strobes and wins where both hold.
-    EXPECT_FLOAT_EQ(static_cast<float>(Row(25600).At("overlays.radial").number), 1.0f);
-    const double strobe = Row(26400).At("overlays.radial").number;
+    EXPECT_FLOAT_EQ(static_cast<float>(At(Row(25600), "overlays.radial").get<double>()), 1.0f);
+    const double strobe = At(Row(26400), "overlays.radial").get<double>();
     EXPECT_GT(strobe, 0.5);
     EXPECT_LT(strobe, 0.55);
-    EXPECT_TRUE(Row(80000).At("overlays.overlay9").IsNull());
-    const double fading = Row(82600).At("overlays.overlay9").number;
+    EXPECT_TRUE(At(Row(80000), "overlays.overlay9").is_null());
+    const double fading = At(Row(82600), "overlays.overlay9").get<double>();
     EXPECT_GT(fading, 0.0);
     EXPECT_LT(fading, 1.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(Row(84000).At("overlays.overlay9").number), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(At(Row(84000), "overlays.overlay9").get<double>()), 1.0f);
   }
   {
     SCOPED_TRACE("instanced quads and design lines");
-    EXPECT_EQ(Row(6600).At("instancedQuads").number, 0);
-    EXPECT_EQ(Row(8000).At("instancedQuads").number, 18);
-    EXPECT_EQ(Row(9000).At("instancedQuads").number, 49);
-    EXPECT_EQ(Row(13000).At("instancedQuads").number, 0);
-    EXPECT_TRUE(Row(13000).At("designLines").b);
-    EXPECT_FALSE(Row(20000).At("designLines").b);
+    EXPECT_EQ(At(Row(6600), "instancedQuads"), 0);
+    EXPECT_EQ(At(Row(8000), "instancedQuads"), 18);
+    EXPECT_EQ(At(Row(9000), "instancedQuads"), 49);
+    EXPECT_EQ(At(Row(13000), "instancedQuads"), 0);
+    EXPECT_TRUE(At(Row(13000), "designLines").get<bool>());
+    EXPECT_FALSE(At(Row(20000), "designLines").get<bool>());
   }
 }
