@@ -10,8 +10,10 @@ struct sysRenderSize {
   int32_t iHeight = 0;
 };
 
-// The largest picture the CPU device draws live: at this size every window of the
-// sequence stays at a watchable rate on a machine of a few desktop cores.
+// The largest picture the CPU device draws live. Its cost per pass is mostly fixed below
+// this size (waking and joining the rasterizer threads), so a smaller picture gains little
+// speed for much detail: with a quarter of the pixels the slowest windows (the bokeh ones)
+// measured only 20–40% faster.
 inline constexpr int64_t kCpuRenderPixels = 640 * 360;
 
 // The mode itself on a hardware device or when it is no larger than the budget; otherwise
