@@ -1,6 +1,7 @@
 #include "app/sysApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/sysString.h"
 #include "core/sysTimer.h"
 #include "demo/sysGraphics.h"
+#include "demo/sysRenderSize.h"
 #include "demo/sysTimeline.h"
 #include "gpu/device.h"
 #include "platform/sysKeys.h"
@@ -30,11 +32,15 @@ constexpr const wchar_t* kClassName = L"vortex";
 // The dialog names the adapter that will render, which need not be the first one: a
 // hardware adapter is preferred to the CPU one wherever the system lists it. Empty
 // without a usable adapter.
-std::wstring AdapterDescription() {
+std::wstring AdapterDescription(bool* pbSoftware) {
   gpu::AdapterInfo info;
   if (FAILED(gpu::GetPreferredAdapterInfo(&info))) return std::wstring();
+  *pbSoftware = info.Software;
   return sysUtf8ToWide(info.Description);
 }
+
+const char* const kWindowNames[kSceneWindowCount] = {"kaleidoscope", "sun",   "hypercube", "shroom",
+                                                     "ufo",          "alien", "greets"};
 
 }  // namespace
 
@@ -67,15 +73,23 @@ bool sysApp::Initialize() {
 
   if (!InitializeWindow()) return false;
 
+  // The screen size the sequence sees is the picture's; the window keeps the mode.
+  const sysRenderSize render = ChooseRenderSize(m_iWidth, m_iHeight, m_bSoftware);
+  if (render.iWidth != m_iWidth || render.iHeight != m_iHeight) {
+    std::fprintf(stderr, "vortex: the CPU device renders the picture at %d x %d, scaled to %d x %d\n", render.iWidth,
+                 render.iHeight, m_iWidth, m_iHeight);
+  }
   g_hWnd = m_hWnd;
   g_pTimer = m_pTimer;
-  g_iScreenWidth = m_iWidth;
-  g_iScreenHeight = m_iHeight;
+  g_iScreenWidth = render.iWidth;
+  g_iScreenHeight = render.iHeight;
 
   try {
     m_pGraphics = new (std::nothrow) sysGraphics();
     if (!m_pGraphics) return false;
-    if (!m_pGraphics->Initialize(m_iWidth, m_iHeight, m_bVsync != 0, m_bFullscreen != 0, m_hWnd)) return false;
+    if (!m_pGraphics->Initialize(render.iWidth, render.iHeight, m_bVsync != 0, m_bFullscreen != 0, m_hWnd)) {
+      return false;
+    }
     m_pTimer->Reset();
     return true;
   } catch (const sysException& e) {
@@ -87,7 +101,7 @@ bool sysApp::Initialize() {
 bool sysApp::InitializeWindow() {
   sysDialogSettings settings;
   std::string strError;
-  const sysDialogOutcome outcome = RunSettingsDialog(AdapterDescription(), &settings, &strError);
+  const sysDialogOutcome outcome = RunSettingsDialog(AdapterDescription(&m_bSoftware), &settings, &strError);
   if (outcome == sysDialogOutcome::NoDisplay) {
     std::fprintf(stderr, "vortex: cannot show the settings dialog: %s\n", strError.c_str());
     return false;
@@ -123,13 +137,37 @@ bool sysApp::InitializeWindow() {
 }
 
 void sysApp::Run() {
+  const char* szReport = std::getenv("VORTEX_FPS_REPORT");
+  const bool bReport = szReport && *szReport && std::string(szReport) != "0";
   sysMsg msg;
   for (;;) {
     const bool bFinished = m_pTimer->m_llElapsed >= kDemoEndMs;
     if (PeekMessage(&msg)) DispatchMessage(msg);
     if (msg.message == WM_QUIT) break;
     if (!Frame()) break;
+    if (bReport) CountFrame(m_pTimer->m_llElapsed);
     if (bFinished) break;
+  }
+  if (bReport) ReportFrameRates();
+}
+
+void sysApp::CountFrame(int64_t llTime) {
+  const sysSceneWindow eWindow = SceneWindowAt(llTime);
+  if (eWindow == sysSceneWindow::None) return;
+  WindowFrames& w = m_frames[static_cast<int>(eWindow)];
+  if (w.llFrames++ == 0) w.llFirstMs = llTime;
+  w.llLastMs = llTime;
+}
+
+void sysApp::ReportFrameRates() const {
+  for (int i = 0; i < kSceneWindowCount; ++i) {
+    const WindowFrames& w = m_frames[i];
+    if (w.llFrames == 0) continue;
+    // Frames after the first over the time between the first and the last.
+    const double dSeconds = static_cast<double>(w.llLastMs - w.llFirstMs) / 1000.0;
+    const double dFps = dSeconds > 0.0 ? static_cast<double>(w.llFrames - 1) / dSeconds : 0.0;
+    std::fprintf(stderr, "vortex: %-13s %6lld frames in %6.2f s, %6.1f fps\n", kWindowNames[i],
+                 static_cast<long long>(w.llFrames), dSeconds, dFps);
   }
 }
 

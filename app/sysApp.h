@@ -3,6 +3,8 @@
 // loop with one window message and one frame per pass, and the orderly shutdown.
 #include <cstdint>
 
+#include "demo/sysTimeline.h"
+
 class sysGraphics;
 class sysSdlClock;
 class sysTimer;
@@ -41,8 +43,20 @@ private:
   // Dialog, archive, settings, window. False when the dialog was not accepted (or no
   // window could be opened).
   bool InitializeWindow();
+  // With VORTEX_FPS_REPORT set, the frames of each scene window are counted and their rate
+  // printed on standard error at the end of the loop: the live pace, measured by the program.
+  void CountFrame(int64_t llTime);
+  void ReportFrameRates() const;
+
+  struct WindowFrames {
+    int64_t llFrames = 0;
+    int64_t llFirstMs = 0;
+    int64_t llLastMs = 0;
+  };
 
   sysSdlClock* m_pClock = nullptr;  // the timer's clock source
+  bool m_bSoftware = false;         // the preferred adapter is the CPU device
+  WindowFrames m_frames[kSceneWindowCount];
 };
 
 // Window procedure of the demo window: quit on close or destroy, key states into the

@@ -22,6 +22,8 @@
 #include "../demo/demoContent.h"
 #include "appTestRun.h"
 #include "appTestX11.h"
+#include "demo/sysRenderSize.h"
+#include "gpu/device.h"
 
 namespace {
 
@@ -29,6 +31,20 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 240;
+
+// Mean of the colour channels in the rectangle [x0, x1) × [y0, y1), 0 … 255.
+double RegionBrightness(const apptest::ScreenPicture& p, int x0, int y0, int x1, int y1) {
+  double sum = 0.0;
+  int64_t n = 0;
+  for (int y = y0; y < std::min(y1, p.iHeight); ++y) {
+    for (int x = x0; x < std::min(x1, p.iWidth); ++x) {
+      const uint8_t* px = &p.rgba[(static_cast<size_t>(y) * p.iWidth + x) * 4];
+      sum += (px[0] + px[1] + px[2]) / 3.0;
+      ++n;
+    }
+  }
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
 
 void Save(const apptest::ScreenPicture& picture, const std::string& name) {
   if (const char* dir = std::getenv("VORTEX_DEMO_SHOTS")) picture.SavePng(std::string(dir) + "/" + name + ".png");
@@ -79,7 +95,7 @@ protected:
     if (!fs::exists(apptest::VortexProgram())) GTEST_SKIP() << "the vortex program is not built";
     std::string why;
     ASSERT_TRUE(apptest::WriteArchive(m_dir.Path(), &why, apptest::ArchiveContent::PreferGenerated)) << why;
-    m_server = std::make_unique<apptest::PrivateXServer>(kScreenWidth, kScreenHeight, m_iDepth);
+    m_server = std::make_unique<apptest::PrivateXServer>(m_iScreenWidth, m_iScreenHeight, m_iDepth);
     ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
   }
 
@@ -166,7 +182,9 @@ protected:
     EXPECT_EQ(left, lstUserFiles) << "the content folder should hold only the user's files";
   }
 
-  int m_iDepth = 24;  // of the private screen; set before SetUp
+  int m_iDepth = 24;  // of the private screen; set before SetUp, as its size is
+  int m_iScreenWidth = kScreenWidth;
+  int m_iScreenHeight = kScreenHeight;
   demotest::TempWorkDir m_dir;
   std::unique_ptr<apptest::PrivateXServer> m_server;
 };
@@ -175,6 +193,15 @@ protected:
 class VortexOnADeepScreen : public VortexEndToEnd {
 protected:
   VortexOnADeepScreen() { m_iDepth = 30; }
+};
+
+// A desktop larger than the picture the CPU device draws live.
+class VortexOnALargeScreen : public VortexEndToEnd {
+protected:
+  VortexOnALargeScreen() {
+    m_iScreenWidth = 800;
+    m_iScreenHeight = 600;
+  }
 };
 
 TEST_F(VortexEndToEnd, ReturnStartsTheDemoAndEscapeEndsIt) {
@@ -301,6 +328,34 @@ TEST_F(VortexOnADeepScreen, TheDemoStartsAndClosingEndsIt) {
   // A close request rather than a key: it reaches the demo window alone, never a box.
   ASSERT_TRUE(apptest::RequestClose(Display(), window));
   ExpectCleanExit(*process, {}, {"rock'n'error", "sysException"});
+}
+
+// On the CPU device the picture is drawn smaller than the mode and the present scales it
+// onto the whole window: the program says so once, and the window is lit beyond the
+// rectangle that an unscaled picture of that size would cover.
+TEST_F(VortexOnALargeScreen, TheCpuDevicesSmallerPictureFillsTheWindow) {
+  gpu::AdapterInfo adapter;
+  if (FAILED(gpu::GetPreferredAdapterInfo(&adapter)) || !adapter.Software) GTEST_SKIP() << "not the CPU device";
+  const sysRenderSize render = ChooseRenderSize(m_iScreenWidth, m_iScreenHeight, true);
+  ASSERT_LT(render.iWidth, m_iScreenWidth);
+  std::unique_ptr<apptest::VortexProcess> process;
+  const unsigned long window = StartDemo(process);
+  ASSERT_NE(window, 0u);
+  const apptest::ScreenPicture picture = apptest::GrabScreen(Display());
+  Save(picture, "demo_scaled");
+  EXPECT_GT(RegionBrightness(picture, render.iWidth, 0, m_iScreenWidth, m_iScreenHeight), 4.0);
+  EXPECT_GT(RegionBrightness(picture, 0, render.iHeight, m_iScreenWidth, m_iScreenHeight), 4.0);
+  ASSERT_TRUE(apptest::PressKey(Display(), window, "Escape"));
+  ExpectCleanExit(*process);
+  const std::string output = process->Output();
+  const std::string line = "renders the picture at " + std::to_string(render.iWidth) + " x " +
+                           std::to_string(render.iHeight) + ", scaled to " + std::to_string(m_iScreenWidth) + " x " +
+                           std::to_string(m_iScreenHeight);
+  const size_t first = output.find(line);
+  EXPECT_NE(first, std::string::npos) << output;
+  if (first != std::string::npos) {
+    EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "said twice";
+  }
 }
 
 }  // namespace
