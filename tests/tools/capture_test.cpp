@@ -257,3 +257,53 @@ TEST(CaptureState, SequenceTablesReadBack) {
     EXPECT_FALSE(Row(20000).At("designLines").b);
   }
 }
+
+// A capture that starts later, or writes single frames, steps through every frame from 0
+// without drawing them: its frames are the whole run's, byte for byte. Starts lie inside
+// every window, on and off the 200 ms grid, early and late in their windows, so that
+// scene clocks, cues, shake, particles and motion vectors all have a history to miss.
+TEST(CaptureFrames, StartAndAtGiveTheFramesOfTheWholeRun) {
+  const std::vector<std::string> common = {"--width", "64", "--height", "36", "--fps", "5"};
+  auto frame = [](const std::filesystem::path& folder, int64_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05lld.png", static_cast<long long>(n));
+    return folder / name;
+  };
+  auto firstFrame = [](int64_t ms) { return (ms * 5 + 999) / 1000; };
+
+  TempFolder cwd;
+  std::vector<std::string> whole = common;
+  whole.insert(whole.end(), {"--end", "86000", "--out", "whole/"});
+  const ToolResult all = RunTool(CaptureTool(), whole, cwd.Path(), {kOneThread});
+  ASSERT_EQ(all.status, 0) << all.err;
+
+  const int64_t starts[] = {7300, 12900, 19100, 31600, 38500, 45100, 57300, 64100, 67900, 79300};
+  for (const int64_t start : starts) {
+    const std::string folder = "from_" + std::to_string(start);
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--start", std::to_string(start), "--end", std::to_string(start + 400), "--out",
+                             folder + "/"});
+    const ToolResult r = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread});
+    ASSERT_EQ(r.status, 0) << start << ": " << r.err;
+    EXPECT_EQ(Entries(cwd.Path() / folder).size(), 2u) << start;
+    for (int64_t n = 0; n < 2; ++n) {
+      const Picture part = LoadPng(frame(cwd.Path() / folder, n));
+      const Picture run = LoadPng(frame(cwd.Path() / "whole", firstFrame(start) + n));
+      ASSERT_EQ(part.width, 64) << start;
+      EXPECT_TRUE(part.rgb == run.rgb) << "--start " << start << ", frame " << n << " differs from the whole run's";
+    }
+  }
+
+  const int64_t at[] = {3100, 13500, 27700, 44300, 60100, 66600, 81900};
+  std::vector<std::string> args = common;
+  for (const int64_t t : at) args.insert(args.end(), {"--at", std::to_string(t)});
+  args.insert(args.end(), {"--out", "at"});
+  const ToolResult r = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const int64_t t : at) {
+    const Picture single = LoadPng(cwd.Path() / "at" / ("vortex_" + std::to_string(t) + ".png"));
+    const Picture run = LoadPng(frame(cwd.Path() / "whole", firstFrame(t)));
+    ASSERT_EQ(single.width, 64) << t;
+    EXPECT_TRUE(single.rgb == run.rgb) << "--at " << t << " differs from the whole run's frame";
+  }
+}

@@ -115,6 +115,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
   return true;
 }
 
-int64_t CaptureFrameTime(const captureOptions& options, int64_t n) {
-  return options.llStartMs + n * 1000 / options.iFps;
+int64_t CaptureFrameTime(const captureOptions& options, int64_t n) { return n * 1000 / options.iFps; }
+
+int64_t CaptureFirstFrameAtOrAfter(const captureOptions& options, int64_t llMs) {
+  // n × 1000 / fps ≥ d  ⇔  n ≥ ceil(d × fps / 1000)
+  return llMs <= 0 ? 0 : (llMs * options.iFps + 999) / 1000;
 }

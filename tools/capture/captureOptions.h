@@ -27,5 +27,10 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
 // The usage text printed with --help and after an argument error.
 std::string CaptureUsage();
 
-// Demo time of frame n: start + n × 1000 / fps in whole milliseconds (truncating).
+// Demo time of frame n of the run: n × 1000 / fps in whole milliseconds (truncating).
+// Every capture steps through the same frames from 0, whatever it writes, so a frame is
+// the same picture in every capture that contains it.
 int64_t CaptureFrameTime(const captureOptions& options, int64_t n);
+
+// The first frame whose time is at or after llMs.
+int64_t CaptureFirstFrameAtOrAfter(const captureOptions& options, int64_t llMs);

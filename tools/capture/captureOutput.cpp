@@ -152,13 +152,13 @@ std::filesystem::path FindOnPath(const std::string& name) {
 }
 
 std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight,
-                                                     int iFps, int64_t llStartMs, int64_t llFrames,
+                                                     int iFps, double dStartSeconds, int64_t llFrames,
                                                      const std::filesystem::path& audio,
                                                      const std::filesystem::path& out) {
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
   char offset[64];
-  std::snprintf(offset, sizeof offset, "%.3f", static_cast<double>(llStartMs) / 1000.0);
+  std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
 
   std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "rgba",

@@ -54,11 +54,11 @@ public:
   captureVideoPipe(const captureVideoPipe&) = delete;
   captureVideoPipe& operator=(const captureVideoPipe&) = delete;
 
-  // The argument list for a video of `frames` frames of W × H at fps starting at demo
-  // time startMs, with the soundtrack (an empty audio path leaves the video silent).
+  // The argument list for a video of `frames` frames of W × H at fps whose first frame
+  // is at dStartSeconds of demo time, with the soundtrack (an empty audio path leaves the video silent).
   // MP4, MOV, M4V and MKV get H.264 (yuv420p) and AAC; other extensions let ffmpeg pick.
   static std::vector<std::string> Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight, int iFps,
-                                            int64_t llStartMs, int64_t llFrames,
+                                            double dStartSeconds, int64_t llFrames,
                                             const std::filesystem::path& audio, const std::filesystem::path& out);
 
   // Starts the child with those arguments (no shell is involved). False with a message
