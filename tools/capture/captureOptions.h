@@ -15,6 +15,8 @@ struct captureOptions {
   std::vector<int64_t> stateMs;  // --state: JSON rows on stdout, ascending
   std::string strOut = "vortex.mp4";
   bool bOutGiven = false;
+  int iJobs = 0;                 // processes of a range capture; 0: the machine's default
+  int64_t llPart = -1;           // a part of a --jobs capture: number of its first PNG frame
   bool bBench = false;
   bool bHelp = false;
 };

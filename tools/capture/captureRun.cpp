@@ -23,7 +23,9 @@
 #include "platform/sysSound.h"
 #include "tools/capture/captureBench.h"
 #include "tools/capture/captureContent.h"
+#include "tools/capture/captureJobs.h"
 #include "tools/capture/captureOutput.h"
+#include "tools/capture/captureProgress.h"
 #include "tools/capture/captureState.h"
 
 namespace {
@@ -36,43 +38,6 @@ std::atomic<bool> g_bInterrupted{false};
 void OnInterrupt(int) { g_bInterrupted = true; }
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
-
-// Frames done, frames per second, time left; redrawn in place on a terminal, a line per
-// tenth of the run otherwise.
-class captureProgress {
-public:
-  explicit captureProgress(int64_t llTotal) : m_llTotal(std::max<int64_t>(llTotal, 1)), m_dStart(CaptureWallMs()) {
-    m_bTerminal = ::isatty(STDERR_FILENO) != 0;
-  }
-
-  void Update(int64_t llDone, bool bLast = false) {
-    const double now = CaptureWallMs();
-    const int64_t tenth = llDone * 10 / m_llTotal;
-    if (!bLast) {
-      if (m_bTerminal && now - m_dShown < 250.0) return;
-      if (!m_bTerminal && tenth == m_llTenth) return;
-    }
-    m_dShown = now;
-    m_llTenth = tenth;
-    const double seconds = (now - m_dStart) / 1000.0;
-    const double fps = seconds > 0.0 ? static_cast<double>(llDone) / seconds : 0.0;
-    const double left = fps > 0.0 ? static_cast<double>(m_llTotal - llDone) / fps : 0.0;
-    constexpr int kBar = 30;
-    const int filled = static_cast<int>(llDone * kBar / m_llTotal);
-    char line[160];
-    std::snprintf(line, sizeof line, "[%.*s%*s] %lld/%lld frames  %.1f fps  %d:%02d left", filled,
-                  "##############################", kBar - filled, "", static_cast<long long>(llDone),
-                  static_cast<long long>(m_llTotal), fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-    std::cerr << (m_bTerminal ? "\r" : "") << line << (m_bTerminal && !bLast ? "" : "\n") << std::flush;
-  }
-
-private:
-  int64_t m_llTotal;
-  double m_dStart;
-  double m_dShown = -1.0e9;
-  int64_t m_llTenth = -1;
-  bool m_bTerminal = false;
-};
 
 int WindowIndex(int64_t t) { return static_cast<int>(SceneWindowAt(t)); }
 
@@ -166,6 +131,19 @@ int RunCapture(const captureOptions& o) {
   std::signal(SIGTERM, OnInterrupt);
   std::signal(SIGHUP, OnInterrupt);
 
+  const bool bPart = o.llPart >= 0;
+  if (!bPart && bRangeOutput && o.stateMs.empty()) {
+    // A number given is taken as it is; the default never gives a process fewer frames
+    // than its start-up is worth.
+    const int64_t jobs =
+        o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
+                    : std::clamp<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1, DefaultCaptureJobs());
+    if (jobs > 1) {
+      return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(jobs)),
+                            g_bInterrupted);
+    }
+  }
+
   captureBench bench;
   captureWorkDir work;
   double t0 = CaptureWallMs();
@@ -202,7 +180,9 @@ int RunCapture(const captureOptions& o) {
 
     captureVideoPipe video;
     if (bVideo) {
-      const std::filesystem::path audio = pcm.samples.empty() ? std::filesystem::path() : work.Root() / kSoundtrack;
+      // A part is silent: the joined video gets the soundtrack once.
+      const std::filesystem::path audio =
+          pcm.samples.empty() || bPart ? std::filesystem::path() : work.Root() / kSoundtrack;
       if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o.iWidth, o.iHeight, o.iFps,
                                                    static_cast<double>(llFirst) / o.iFps, llRangeFrames, audio,
                                                    plan.path),
@@ -213,7 +193,7 @@ int RunCapture(const captureOptions& o) {
     }
 
     sysGraphics& g = demo.m_graphics;
-    captureProgress progress(llDrawn);
+    captureProgress progress(llDrawn, bPart);
     std::vector<uint8_t> pixels;
     float window[sysSound::kSampleCount];
     size_t nextAt = 0;
@@ -236,7 +216,8 @@ int RunCapture(const captureOptions& o) {
         g.Advance();
         continue;
       }
-      const int64_t n = k - llFirst;  // range frames are numbered from the first one
+      // Range frames are numbered from the first one (a part's from its place in the whole).
+      const int64_t n = k - llFirst + (bPart ? o.llPart : 0);
       const double wallStart = CaptureWallMs();
       const double cpuStart = CaptureThreadCpuMs();
       const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
