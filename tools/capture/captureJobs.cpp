@@ -238,7 +238,7 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
     switch (plan.eKind) {
       case captureOutputKind::PngFolder: out = plan.path.string() + "/"; break;
       case captureOutputKind::PngPattern:
-        out = EscapePercent(plan.strPrefix) + "%0" + std::to_string(plan.iPadding) + "d" +
+        out = EscapePercent(plan.strPrefix) + (plan.iPadding > 0 ? "%0" + std::to_string(plan.iPadding) + "d" : "%d") +
               EscapePercent(plan.strSuffix);
         break;
       default:
