@@ -242,7 +242,8 @@ void sysGraphics::Advance() {
   if (eWindow != sysSceneWindow::None) ApplyWindowPreset(static_cast<int>(eWindow));
   switch (eWindow) {
     case sysSceneWindow::Kaleidoscope:
-      for (fx2dQuadKaleidoscope* pQuad : {m_pQM->m_upQuad_Kaleidoscope.get(), m_pQM->m_upQuad_KaleidoscopeBlobs.get()}) {
+      for (fx2dQuadKaleidoscope* pQuad :
+           {m_pQM->m_upQuad_Kaleidoscope.get(), m_pQM->m_upQuad_KaleidoscopeBlobs.get()}) {
         if (pQuad->m_pShader && pQuad->m_pVertexBuffer) pQuad->SampleAudio();
       }
       break;
@@ -272,8 +273,8 @@ void sysGraphics::Advance() {
     case sysSceneWindow::Alien:
       UpdateProjection();
       AdvanceScene(eSceneAlien, m_pFOV->m_mProjection);
-      if (ShaderParticleCurl* pShader = m_pParticles ? m_pParticles->shader : nullptr; pShader && pShader->m_iDrawCount > 0) {
-        pShader->Advance();
+      if (ShaderParticleCurl* pShader = m_pParticles ? m_pParticles->shader : nullptr) {
+        if (pShader->m_iDrawCount > 0) pShader->Advance();
       }
       break;
     case sysSceneWindow::Greets:

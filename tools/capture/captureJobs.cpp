@@ -131,12 +131,6 @@ int RunToEnd(const std::vector<std::string>& args, const std::atomic<bool>& inte
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool HasVideoDefaults(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
-}
-
 // The parts joined as they are, the soundtrack from the first frame's time encoded once.
 std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, const std::filesystem::path& list,
                                        const std::filesystem::path& audio, double dStartSeconds, int64_t llFrames,
@@ -152,9 +146,7 @@ std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, cons
   if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
   args.insert(args.end(), {"-c:v", "copy"});
   if (!audio.empty() && HasVideoDefaults(out)) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") args.insert(args.end(), {"-movflags", "+faststart"});
+  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
   args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
   return args;
 }
@@ -186,9 +178,23 @@ std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFi
   return parts;
 }
 
-int DefaultCaptureJobs() {
+int DefaultCaptureJobs(int iWidth, int iHeight) {
+  // Measured over the whole demo at 640 × 360 on 16 cores: 4 processes 2.5 times one
+  // process, 8 processes 3.1, 16 processes 3.4; so a process per core, as long as the
+  // memory lasts (a process holds about 300 MB plus 170 bytes per pixel).
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::clamp(cores / 2, 1u, 16u));
+  int64_t jobs = std::clamp(cores, 1u, 16u);
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * iWidth * iHeight;
+    if (kb > 0) jobs = std::clamp<int64_t>(kb * 1024 / perProcess, 1, jobs);
+  }
+  return static_cast<int>(jobs);
 }
 
 int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
@@ -338,9 +344,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
   if (o.bBench) {
     const double seconds = (CaptureWallMs() - wallStart) / 1000.0;
     char line[160];
+    const double fps = seconds > 0.0 ? static_cast<double>(llFrames) / seconds : 0.0;
     std::snprintf(line, sizeof line, "throughput: %lld frames in %.1f s, %.2f frames per second (%zu processes)\n",
-                  static_cast<long long>(llFrames), seconds, seconds > 0.0 ? static_cast<double>(llFrames) / seconds : 0.0,
-                  parts.size());
+                  static_cast<long long>(llFrames), seconds, fps, parts.size());
     std::cerr << line;
   }
   return kCaptureOk;

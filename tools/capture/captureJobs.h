@@ -24,8 +24,9 @@ double CaptureFrameCost(int64_t llTime);
 // summed cost, in order.
 std::vector<capturePart> SplitCaptureRange(const captureOptions& options, int64_t llFirst, int64_t llEnd, int iJobs);
 
-// The number of processes used when --jobs is not given.
-int DefaultCaptureJobs();
+// The number of processes used when --jobs is not given, for pictures of W × H: one per
+// core (at most 16), fewer when the available memory would not hold them.
+int DefaultCaptureJobs(int iWidth, int iHeight);
 
 // Fewest frames worth a process of their own (each one pays the whole start-up).
 inline constexpr int64_t kCaptureMinFramesPerPart = 24;

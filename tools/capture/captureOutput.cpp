@@ -16,18 +16,6 @@ extern char** environ;
 
 namespace {
 
-bool HasVideoDefaults(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
-}
-
-bool IsFastStart(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
-}
-
 // Splits a frame pattern at its one placeholder (%d or %0Nd); %% stands for '%'.
 // Returns 0 placeholders found, 1, or -1 for an invalid pattern.
 int SplitPattern(const std::string& text, std::string& prefix, std::string& suffix, int& padding, std::string& error) {
@@ -68,6 +56,18 @@ std::string Padded(int64_t number, int padding) {
 }
 
 }  // namespace
+
+bool HasVideoDefaults(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
+}
+
+bool IsFastStart(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
+}
 
 bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, std::string& error) {
   plan = captureOutputPlan{};

@@ -42,6 +42,11 @@ std::filesystem::path CaptureFramePath(const captureOutputPlan& plan, int64_t nu
 // written.
 bool WriteCapturePng(const std::filesystem::path& path, int iWidth, int iHeight, const std::vector<uint8_t>& rgba);
 
+// Whether a video file of this name gets H.264 and AAC (MP4, MOV, M4V, MKV), and whether
+// its index is moved to the front (MP4, MOV, M4V).
+bool HasVideoDefaults(const std::filesystem::path& out);
+bool IsFastStart(const std::filesystem::path& out);
+
 // The executable `name` on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 

@@ -135,9 +135,9 @@ int RunCapture(const captureOptions& o) {
   if (!bPart && bRangeOutput && o.stateMs.empty()) {
     // A number given is taken as it is; the default never gives a process fewer frames
     // than its start-up is worth.
-    const int64_t jobs =
-        o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
-                    : std::clamp<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1, DefaultCaptureJobs());
+    const int64_t fitting = std::max<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1);
+    const int64_t jobs = o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
+                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight));
     if (jobs > 1) {
       return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(jobs)),
                             g_bInterrupted);
