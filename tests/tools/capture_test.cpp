@@ -344,7 +344,7 @@ TEST(CaptureJobs, VideoPartsAreJoinedWithOneSoundtrack) {
     GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
   }
   TempFolder cwd, tmp;
-  const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "8", "--start", "24000",
+  const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "30", "--start", "24000",
                                                "--end", "28000", "--jobs", "3", "--out", "clip.mp4"},
                                cwd.Path(), {kOneThread, "TMPDIR=" + tmp.Path().string()});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -353,8 +353,25 @@ TEST(CaptureJobs, VideoPartsAreJoinedWithOneSoundtrack) {
                                     "stream=codec_type,codec_name,width,nb_read_frames", "-of", "csv=p=0", "clip.mp4"},
                                    cwd.Path());
   ASSERT_EQ(probe.status, 0) << probe.err;
-  EXPECT_NE(probe.out.find("h264,video,64,32"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("h264,video,64,120"), std::string::npos) << probe.out;
   EXPECT_NE(probe.out.find("aac,audio"), std::string::npos) << probe.out;
+  // The parts follow each other exactly: the last frame starts 119 frames after the first,
+  // so the picture keeps to the sound.
+  const ToolResult times = RunTool("/usr/bin/ffprobe",
+                                   {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
+                                    "csv=p=0", "clip.mp4"},
+                                   cwd.Path());
+  ASSERT_EQ(times.status, 0) << times.err;
+  std::vector<double> pts;
+  for (size_t begin = 0; begin < times.out.size();) {
+    size_t end = times.out.find('\n', begin);
+    if (end == std::string::npos) end = times.out.size();
+    if (end > begin) pts.push_back(std::atof(times.out.substr(begin, end - begin).c_str()));
+    begin = end + 1;
+  }
+  ASSERT_EQ(pts.size(), 120u);
+  std::sort(pts.begin(), pts.end());
+  EXPECT_NEAR(pts.back() - pts.front(), 119.0 / 30.0, 1e-4);
   EXPECT_EQ(Entries(cwd.Path()), std::vector<std::filesystem::path>{"clip.mp4"});
   EXPECT_TRUE(Entries(tmp.Path()).empty());
 }

@@ -313,7 +313,12 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
   if (bVideo) {
     const std::filesystem::path list = partsDir / "parts.txt";
     if (FILE* f = std::fopen(list.c_str(), "w")) {
-      for (const auto& p : partFiles) std::fprintf(f, "file '%s'\n", p.filename().c_str());
+      // Each part's exact length: the join would otherwise place every part after the
+      // rounded length of its container, and the picture would drift from the sound.
+      for (size_t i = 0; i < partFiles.size(); ++i) {
+        std::fprintf(f, "file '%s'\nduration %.9f\n", partFiles[i].filename().c_str(),
+                     static_cast<double>(parts[i].llEnd - parts[i].llFirst) / o.iFps);
+      }
       std::fclose(f);
     } else {
       Fail("cannot write " + list.string());
