@@ -158,8 +158,8 @@ const D3DXMATRIX* c4eScene::ParentWorld(const c4ePolyObject& object) const {
   return nullptr;
 }
 
-void c4eScene::UpdatePolyObject(c4ePolyObject& object) {
-  if (c4eEvaluateMorph(object, time)) object.RefillVertexBuffer(g_pContext);
+void c4eScene::UpdatePolyObject(c4ePolyObject& object, bool bMorph) {
+  if (bMorph && c4eEvaluateMorph(object, time)) object.RefillVertexBuffer(g_pContext);
   c4eEvaluateTrack(object, time);
   object.world = c4eComposeWorld(object, ParentWorld(object));
 }
@@ -185,7 +185,11 @@ void c4eScene::UpdateCamera(c4eCamera& camera) {
   D3DXMatrixLookAtLH(&camera.view, &camera.position, &at, &up);
 }
 
-void c4eScene::Update() {
+void c4eScene::Update() { Step(true); }
+
+void c4eScene::Advance() { Step(false); }
+
+void c4eScene::Step(bool bMorph) {
   const int64_t now = g_pTimer != nullptr ? g_pTimer->m_llElapsed : 0;
   const int64_t delta = g_pTimer != nullptr ? g_pTimer->m_llDelta : 0;
 
@@ -216,7 +220,7 @@ void c4eScene::Update() {
 
   time = c4eAdvanceClock(time, delta, speed, endTime);
 
-  for (const auto& object : polyobjects) UpdatePolyObject(*object);
+  for (const auto& object : polyobjects) UpdatePolyObject(*object, bMorph);
   for (const auto& light : lights) UpdateLight(*light);
   if (c4eCamera* camera = CurrentCamera()) UpdateCamera(*camera);
   for (const auto& material : materials)

@@ -30,14 +30,37 @@ void SetStates(const c4eMaterial* material) {
 
 }  // namespace
 
-void c4eScene::Render(const D3DXMATRIX& projection) {
+bool c4eScene::ComposeView() {
   c4eCamera* camera = CurrentCamera();
-  if (camera == nullptr) return;
-
+  if (camera == nullptr) return false;
   D3DXMATRIX rollMatrix, shakeMatrix;
   D3DXMatrixRotationZ(&rollMatrix, roll);
   D3DXMatrixTranslation(&shakeMatrix, shake.x, shake.y, shake.z);
   view = camera->view * rollMatrix * shakeMatrix;
+  return true;
+}
+
+bool c4eScene::Drawn(const c4ePolyObject& o) {
+  return o.noGeometry == 0 && o.visible != 0 && o.vertexBuffer != nullptr && o.indexBuffer != nullptr;
+}
+
+void c4eScene::Track(const D3DXMATRIX& projection) {
+  if (!ComposeView() || shader == nullptr || g_pContext == nullptr) return;
+  for (const auto& object : polyobjects) {
+    c4ePolyObject& o = *object;
+    if (!Drawn(o)) continue;
+    for (const auto& light : lights)
+      light->litNow = std::find(light->includeIds.begin(), light->includeIds.end(), o.id) != light->includeIds.end();
+    o.previousWorld = o.world;
+    o.previousView = view;
+    o.previousProjection = projection;
+    o.hasPrevious = true;
+  }
+}
+
+void c4eScene::Render(const D3DXMATRIX& projection) {
+  if (!ComposeView()) return;
+  c4eCamera* camera = CurrentCamera();
   if (shader == nullptr || g_pContext == nullptr) return;
 
   D3DXMATRIX identity;
@@ -46,8 +69,7 @@ void c4eScene::Render(const D3DXMATRIX& projection) {
 
   for (const auto& object : polyobjects) {
     c4ePolyObject& o = *object;
-    if (o.noGeometry != 0 || o.visible == 0) continue;
-    if (o.vertexBuffer == nullptr || o.indexBuffer == nullptr) continue;
+    if (!Drawn(o)) continue;
 
     for (const auto& light : lights)
       light->litNow = std::find(light->includeIds.begin(), light->includeIds.end(), o.id) != light->includeIds.end();

@@ -63,10 +63,17 @@ public:
   // One animation step at the current demo time (g_pTimer): cue, roll, shake, clock,
   // polyobjects, lights, the current camera, material levels.
   void Update();
+  // The same step for a frame that is not drawn: everything Update changes except the
+  // morphed vertices, which follow from the scene clock alone and are made again by the
+  // next Update.
+  void Advance();
 
   // Draws every visible polyobject with geometry into the bound targets with the
   // projection `projection`.
   void Render(const D3DXMATRIX& projection);
+  // What Render leaves for the next frame, without drawing: the view and the matrices
+  // each drawn polyobject keeps as its previous ones (its motion vectors read them).
+  void Track(const D3DXMATRIX& projection);
 
   // Sets endTime from the last keys and morph frames (once, at the end of loading).
   void ComputeEndTime();
@@ -98,7 +105,12 @@ public:
   D3DXMATRIX view;    // of the last render
 
 private:
-  void UpdatePolyObject(c4ePolyObject& object);
+  void Step(bool bMorph);
+  // View from the current camera, roll and shake; false without a camera.
+  bool ComposeView();
+  // Whether Render draws the object.
+  static bool Drawn(const c4ePolyObject& object);
+  void UpdatePolyObject(c4ePolyObject& object, bool bMorph);
   void UpdateLight(c4eLight& light);
   void UpdateCamera(c4eCamera& camera);
   const D3DXMATRIX* ParentWorld(const c4ePolyObject& object) const;

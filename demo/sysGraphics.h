@@ -53,6 +53,11 @@ public:
 
   // The frame without presenting (for offline rendering, which reads the back buffer).
   void Render();
+  // A frame that is not drawn: everything Render changes that later frames read (scene
+  // clocks, cues, shake, the generator, previous matrices, field of view, held audio
+  // levels, particle cycle, overlay alphas), with no GPU work. Advancing frames and then
+  // rendering one gives the picture of rendering them all.
+  void Advance();
 
   // The seven scene programmes; each leaves the post-processed picture in pOutput.
   void RenderKaleidoscope(fxRenderToTexture* pOutput);
@@ -113,6 +118,8 @@ private:
   void UpdateProjection();
   // S(n): target 0 bound and cleared, scene n updated and drawn with the projection.
   void ScenePass(int iScene, const D3DXMATRIX& mProjection);
+  // ScenePass's changes without drawing.
+  void AdvanceScene(int iScene, const D3DXMATRIX& mProjection);
   // Target by id (null when missing).
   fxRenderToTexture* Target(int iId) const;
   // CopyTarget(0, 3) and the post chain into pOutput: the end of most programmes.

@@ -81,6 +81,13 @@ void sysGraphics::ScenePass(int iScene, const D3DXMATRIX& mProjection) {
   scene.Render(mProjection);
 }
 
+void sysGraphics::AdvanceScene(int iScene, const D3DXMATRIX& mProjection) {
+  if (!Target(0)) return;
+  c4eScene& scene = *m_pLoader->scenes[static_cast<size_t>(iScene)];
+  scene.Advance();
+  scene.Track(mProjection);
+}
+
 void sysGraphics::FinishScene(fxRenderToTexture* pOutput) {
   m_pPostChain->CopyTarget(0, 3);
   m_pPostChain->Run(pOutput);
@@ -225,4 +232,61 @@ void sysGraphics::RenderGreets(fxRenderToTexture* pOutput) {
 
   m_pPostChain->CopyTarget(3, 0);
   m_pPostChain->Run(pOutput);
+}
+
+// Every programme's changes that outlive its frame, in the order the programme makes them
+// (the shared generator is drawn by the scene shake first, then by the composite).
+void sysGraphics::Advance() {
+  const int64_t t = g_pTimer->m_llElapsed;
+  const sysSceneWindow eWindow = SceneWindowAt(t);
+  if (eWindow != sysSceneWindow::None) ApplyWindowPreset(static_cast<int>(eWindow));
+  switch (eWindow) {
+    case sysSceneWindow::Kaleidoscope:
+      for (fx2dQuadKaleidoscope* pQuad :
+           {m_pQM->m_upQuad_Kaleidoscope.get(), m_pQM->m_upQuad_KaleidoscopeBlobs.get()}) {
+        if (pQuad->m_pShader && pQuad->m_pVertexBuffer) pQuad->SampleAudio();
+      }
+      break;
+    case sysSceneWindow::Sun:
+      UpdateProjection();
+      AdvanceScene(eSceneSun, m_pFOV->m_mProjection);
+      if (m_pSunLight) {
+        // The god rays keep the sun's place for the windows after this one.
+        const gpu::Viewport& vp = g_pRSM->m_viewport;
+        const D3DXVIEWPORT viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
+        const D3DXVECTOR2 position = ScreenFraction(m_pFOV->m_mProjection, m_pLoader->scenes[eSceneSun]->view,
+                                                    m_pSunLight->world, viewport, g_pRSM->m_fPixelWidth,
+                                                    g_pRSM->m_fPixelHeight);
+        m_pQM->m_upQuad_GodRay->m_f2Position[0] = position.x;
+        m_pQM->m_upQuad_GodRay->m_f2Position[1] = position.y;
+      }
+      break;
+    case sysSceneWindow::Hypercube:
+    case sysSceneWindow::Shroom:
+    case sysSceneWindow::Ufo:
+      UpdateProjection();
+      AdvanceScene(eWindow == sysSceneWindow::Hypercube ? eSceneHypercube
+                   : eWindow == sysSceneWindow::Shroom  ? eSceneShroom
+                                                        : eSceneUfo,
+                   m_pFOV->m_mProjection);
+      break;
+    case sysSceneWindow::Alien:
+      UpdateProjection();
+      AdvanceScene(eSceneAlien, m_pFOV->m_mProjection);
+      if (ShaderParticleCurl* pShader = m_pParticles ? m_pParticles->shader : nullptr) {
+        if (pShader->m_iDrawCount > 0) pShader->Advance();
+      }
+      break;
+    case sysSceneWindow::Greets:
+      m_pFOV->m_fFOV = kDefaultFovDegrees;
+      m_pFOV->UpdateProjection();
+      AdvanceScene(eSceneGreets, m_pFOV->m_mProjection);
+      AdvanceScene(eSceneCreds, m_pFOV->m_mProjection);
+      break;
+    case sysSceneWindow::None: break;
+  }
+  if (eWindow != sysSceneWindow::None) m_pPostChain->Advance();
+  if (eWindow == sysSceneWindow::Kaleidoscope) m_pQM->m_upQuad_Logo->Animate();
+  m_pQM->m_upQuad_Radial->Animate();
+  m_pQM->m_upQuad_Overlay9->Animate();
 }

@@ -57,3 +57,8 @@ void fx2dQuadPostCollection::RenderComposite() {
   const fxPostCollectionBlock block = FillBlock(g_iScreenWidth, g_iScreenHeight, now, peak, random);
   m_pShader->Render(m_mWorld, m_mView, Projection(), static_cast<uint32_t>(m_iIndexCount), &block, m_pTexture);
 }
+
+void fx2dQuadPostCollection::Advance() {
+  if (!m_pShader || !m_pVertexBuffer) return;
+  sysRand();
+}

@@ -43,6 +43,9 @@ public:
   bool Create(int iQuadSize, int iDescType) override;
   // Prepare, then the block (FillBlock) and the quad's texture to the PostProcess shader.
   void RenderComposite();
+  // What RenderComposite changes beyond the frame, for a frame that is not drawn: the
+  // draw from the shared generator.
+  void Advance();
   // The block for screen size W × H, demo time, audio peak and random value (unused
   // values stay 0).
   fxPostCollectionBlock FillBlock(int iScreenWidth, int iScreenHeight, int64_t llElapsed, float fPeak,

@@ -68,9 +68,7 @@ void fx2dQuadVignette::Draw() {
 fx2dQuadKaleidoscope::fx2dQuadKaleidoscope(float f0, float f1, float f2, float f3)
     : m_fValues{f0, f1, f2, f3} {}
 
-void fx2dQuadKaleidoscope::Draw() {
-  if (!m_pShader || !m_pVertexBuffer) return;
-  Prepare();
+void fx2dQuadKaleidoscope::SampleAudio() {
   const int64_t now = g_pTimer ? g_pTimer->m_llElapsed : 0;
   // The level is held between samples so the pattern pulses with the beat instead of
   // flickering with every audio block.
@@ -78,6 +76,13 @@ void fx2dQuadKaleidoscope::Draw() {
     m_llAudioSampleTime = now;
     m_fAudioValue = g_pSound ? g_pSound->m_fPeak : 0.0f;
   }
+}
+
+void fx2dQuadKaleidoscope::Draw() {
+  if (!m_pShader || !m_pVertexBuffer) return;
+  Prepare();
+  const int64_t now = g_pTimer ? g_pTimer->m_llElapsed : 0;
+  SampleAudio();
   const fxParam block[8] = {ParamF(m_fWidth),      ParamF(m_fHeight),     ParamF(static_cast<float>(now)),
                             ParamF(m_fAudioValue), ParamF(m_fValues[0]), ParamF(m_fValues[1]),
                             ParamF(m_fValues[2]),  ParamF(m_fValues[3])};

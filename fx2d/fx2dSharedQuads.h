@@ -64,6 +64,8 @@ public:
   // quad's texture. The audio value is re-sampled from the sound's peak once at least
   // kAudioRefreshMs of demo time have passed since the last sample.
   void Draw();
+  // The re-sampling of Draw alone, for a frame that is not drawn.
+  void SampleAudio();
 
   static constexpr int64_t kAudioRefreshMs = 200;
   float m_fValues[4];

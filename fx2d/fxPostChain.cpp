@@ -177,11 +177,15 @@ void fxPostChain::DepthOfFieldStep() {
   Swap();
 }
 
-void fxPostChain::BokehStep() {
-  if (!m_pBokeh || !m_pBokeh->m_bActive) return;
+void fxPostChain::FollowDepthPlanes() {
   // The bokeh follows the depth of field's planes even while that effect is off.
   m_pBokeh->m_fNear = m_pQM->m_upQuad_DOF->m_fNear;
   m_pBokeh->m_fFar = m_pQM->m_upQuad_DOF->m_fFar;
+}
+
+void fxPostChain::BokehStep() {
+  if (!m_pBokeh || !m_pBokeh->m_bActive) return;
+  FollowDepthPlanes();
   fxRenderToTexture* layer = Target(eTargetBlurred);
   Bind(layer);
   if (layer) layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -315,4 +319,9 @@ void fxPostChain::Run(fxRenderToTexture* pOutput) {
   fx2dQuadPostCollection* pc = m_pQM->m_upQuad_PostProcess.get();
   pc->m_pTexture = FirstView(m_pSource);
   pc->RenderComposite();
+}
+
+void fxPostChain::Advance() {
+  if (m_pBokeh && m_pBokeh->m_bActive) FollowDepthPlanes();
+  m_pQM->m_upQuad_PostProcess->Advance();
 }

@@ -35,6 +35,9 @@ public:
 
   // Runs the chain over target 3 and composites into pOutput.
   void Run(fxRenderToTexture* pOutput);
+  // What Run leaves for later frames, without drawing: the bokeh's planes and the
+  // composite's random draw.
+  void Advance();
 
   // Blurs the source at reduced size (1 half, 2 quarter, 3 eighth; other values are
   // clamped to that range) and leaves the result, scaled to full size, in target 11.
@@ -46,6 +49,7 @@ public:
   void RadialBlurStep();
   void DepthOfFieldStep();
   void BokehStep();
+  void FollowDepthPlanes();
   void MotionBlurStep();
   void GodRayStep();
   void PseudoLensFlareStep();

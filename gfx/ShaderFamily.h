@@ -241,6 +241,9 @@ public:
   // by the frame delta and restarts at 0 once it reaches the period.
   void Render(const D3DXMATRIX& mWorld, const D3DXMATRIX& mView, const D3DXMATRIX& mProjection,
               const BlockA& blockA, float* pBlockB, gpu::ShaderResourceView* pTexture);
+  // Render's cycle-time step for a frame that is not drawn. Nothing else needs keeping:
+  // the compute pass derives every particle from its origin and the cycle time alone.
+  void Advance();
 
   uint32_t m_iDrawCount = 0;
   float m_fCycleTime = 0.0f;

@@ -90,3 +90,9 @@ void ShaderParticleCurl::Render(const D3DXMATRIX& mWorld, const D3DXMATRIX& mVie
 
   if (m_fCyclePeriod <= m_fCycleTime) m_fCycleTime = 0.0f;
 }
+
+void ShaderParticleCurl::Advance() {
+  if (!m_pComputeBuffer || !m_pThreadBuffer) return;
+  m_fCycleTime += (g_pTimer ? static_cast<float>(g_pTimer->m_llDelta) : 0.0f) * 0.001f;
+  if (m_fCyclePeriod <= m_fCycleTime) m_fCycleTime = 0.0f;
+}

@@ -2,6 +2,7 @@
 // soundtrack, and rows of the sequence's tables read back through --state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -275,4 +276,139 @@ TEST(CaptureState, SequenceTablesReadBack) {
     EXPECT_TRUE(At(Row(13000), "designLines").get<bool>());
     EXPECT_FALSE(At(Row(20000), "designLines").get<bool>());
   }
+}
+
+// A capture that starts later, or writes single frames, steps through every frame from 0
+// without drawing them: its frames are the whole run's, byte for byte. Starts lie inside
+// every window, on and off the 200 ms grid, early and late in their windows, so that
+// scene clocks, cues, shake, particles and motion vectors all have a history to miss.
+TEST(CaptureFrames, StartAndAtGiveTheFramesOfTheWholeRun) {
+  const std::vector<std::string> common = {"--width", "64", "--height", "36", "--fps", "5"};
+  auto frame = [](const std::filesystem::path& folder, int64_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05lld.png", static_cast<long long>(n));
+    return folder / name;
+  };
+  auto firstFrame = [](int64_t ms) { return (ms * 5 + 999) / 1000; };
+
+  TempFolder cwd;
+  std::vector<std::string> whole = common;
+  whole.insert(whole.end(), {"--end", "86000", "--jobs", "1", "--out", "whole/"});
+  const ToolResult all = RunTool(CaptureTool(), whole, cwd.Path(), {kOneThread});
+  ASSERT_EQ(all.status, 0) << all.err;
+
+  const int64_t starts[] = {7300, 12900, 19100, 31600, 38500, 45100, 57300, 64100, 67900, 79300};
+  for (const int64_t start : starts) {
+    const std::string folder = "from_" + std::to_string(start);
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--start", std::to_string(start), "--end", std::to_string(start + 400), "--out",
+                             folder + "/"});
+    const ToolResult r = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread});
+    ASSERT_EQ(r.status, 0) << start << ": " << r.err;
+    EXPECT_EQ(Entries(cwd.Path() / folder).size(), 2u) << start;
+    for (int64_t n = 0; n < 2; ++n) {
+      const Picture part = LoadPng(frame(cwd.Path() / folder, n));
+      const Picture run = LoadPng(frame(cwd.Path() / "whole", firstFrame(start) + n));
+      ASSERT_EQ(part.width, 64) << start;
+      EXPECT_TRUE(part.rgb == run.rgb) << "--start " << start << ", frame " << n << " differs from the whole run's";
+    }
+  }
+
+  const int64_t at[] = {3100, 13500, 27700, 44300, 60100, 66600, 81900};
+  std::vector<std::string> args = common;
+  for (const int64_t t : at) args.insert(args.end(), {"--at", std::to_string(t)});
+  args.insert(args.end(), {"--out", "at"});
+  const ToolResult r = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const int64_t t : at) {
+    const Picture single = LoadPng(cwd.Path() / "at" / ("vortex_" + std::to_string(t) + ".png"));
+    const Picture run = LoadPng(frame(cwd.Path() / "whole", firstFrame(t)));
+    ASSERT_EQ(single.width, 64) << t;
+    EXPECT_TRUE(single.rgb == run.rgb) << "--at " << t << " differs from the whole run's frame";
+  }
+}
+
+// --jobs splits the range into parts rendered by children, each starting as the whole run
+// would: the frames keep their names and bytes, and nothing is left in the temporary folder.
+TEST(CaptureJobs, PartsWriteTheFramesOfOneProcess) {
+  TempFolder cwd, tmp;
+  const std::vector<std::string> common = {"--width", "64", "--height", "36", "--fps", "5", "--start", "10100",
+                                           "--end", "52000"};
+  std::vector<std::string> one = common;
+  one.insert(one.end(), {"--jobs", "1", "--out", "one/"});
+  std::vector<std::string> three = common;
+  three.insert(three.end(), {"--jobs", "3", "--out", "three/"});
+  const ToolResult a = RunTool(CaptureTool(), one, cwd.Path(), {kOneThread});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const ToolResult b = RunTool(CaptureTool(), three, cwd.Path(), {kOneThread, "TMPDIR=" + tmp.Path().string()});
+  ASSERT_EQ(b.status, 0) << b.err;
+
+  std::vector<std::filesystem::path> names = Entries(cwd.Path() / "one");
+  std::sort(names.begin(), names.end());
+  std::vector<std::filesystem::path> parts = Entries(cwd.Path() / "three");
+  std::sort(parts.begin(), parts.end());
+  ASSERT_EQ(names.size(), 209u);
+  EXPECT_EQ(parts, names);
+  for (const auto& name : names) {
+    EXPECT_TRUE(LoadPng(cwd.Path() / "one" / name).rgb == LoadPng(cwd.Path() / "three" / name).rgb) << name;
+  }
+  // One bar for the whole, not one per part.
+  EXPECT_NE(b.err.find("209/209 frames"), std::string::npos) << b.err;
+  EXPECT_EQ(b.err.find("progress "), std::string::npos) << b.err;
+  EXPECT_TRUE(Entries(tmp.Path()).empty());
+}
+
+TEST(CaptureJobs, VideoPartsAreJoinedWithOneSoundtrack) {
+  if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0) {
+    GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  }
+  TempFolder cwd, tmp;
+  const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "30", "--start", "24000",
+                                               "--end", "28000", "--jobs", "3", "--out", "clip.mp4"},
+                               cwd.Path(), {kOneThread, "TMPDIR=" + tmp.Path().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ToolResult probe = RunTool("/usr/bin/ffprobe",
+                                   {"-v", "error", "-count_frames", "-show_entries",
+                                    "stream=codec_type,codec_name,width,nb_read_frames", "-of", "csv=p=0", "clip.mp4"},
+                                   cwd.Path());
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("h264,video,64,120"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("aac,audio"), std::string::npos) << probe.out;
+  // The parts follow each other exactly: the last frame starts 119 frames after the first,
+  // so the picture keeps to the sound.
+  const ToolResult times = RunTool("/usr/bin/ffprobe",
+                                   {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
+                                    "csv=p=0", "clip.mp4"},
+                                   cwd.Path());
+  ASSERT_EQ(times.status, 0) << times.err;
+  std::vector<double> pts;
+  for (size_t begin = 0; begin < times.out.size();) {
+    size_t end = times.out.find('\n', begin);
+    if (end == std::string::npos) end = times.out.size();
+    if (end > begin) pts.push_back(std::atof(times.out.substr(begin, end - begin).c_str()));
+    begin = end + 1;
+  }
+  ASSERT_EQ(pts.size(), 120u);
+  std::sort(pts.begin(), pts.end());
+  EXPECT_NEAR(pts.back() - pts.front(), 119.0 / 30.0, 1e-4);
+  EXPECT_EQ(Entries(cwd.Path()), std::vector<std::filesystem::path>{"clip.mp4"});
+  EXPECT_TRUE(Entries(tmp.Path()).empty());
+}
+
+// Ctrl-C while the parts run: every child stops, and neither the parts, their unpacked
+// content nor an unfinished video stays behind.
+TEST(CaptureJobs, InterruptStopsEveryPartAndLeavesNothing) {
+  TempFolder cwd, tmp;
+  const std::string script =
+      "TMPDIR='" + tmp.Path().string() + "' LP_NUM_THREADS=0 '" + CaptureTool().string() +
+      "' --width 64 --height 36 --fps 30 --jobs 2 --out clip.mkv 2>/dev/null & pid=$!\n"
+      "sleep 3; children=$(pgrep -P $pid | tr '\\n' ' '); kill -INT $pid; wait $pid; echo \"status $?\"\n"
+      "echo \"children $children\"\n"
+      "sleep 0.5; for c in $children; do kill -0 $c 2>/dev/null && echo \"alive $c\"; done; true\n";
+  const ToolResult r = RunTool("/bin/sh", {"-c", script}, cwd.Path());
+  EXPECT_NE(r.out.find("status 130"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("children \n"), std::string::npos) << "the parts had not started: " << r.out;
+  EXPECT_EQ(r.out.find("alive"), std::string::npos) << r.out;
+  EXPECT_TRUE(Entries(cwd.Path()).empty());
+  EXPECT_TRUE(Entries(tmp.Path()).empty());
 }

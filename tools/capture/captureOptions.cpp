@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kMaxSize = 16384;
 constexpr int kMaxFps = 1000;
+constexpr int kMaxJobs = 256;
 // Far beyond the demo's end; keeps n × 1000 and every sum of times well inside 64 bits.
 constexpr int64_t kMaxTimeMs = int64_t{1} << 40;
 
@@ -25,7 +26,7 @@ std::optional<int64_t> ParseWhole(std::string_view text, int64_t lo, int64_t hi)
 
 std::string CaptureUsage() {
   return "usage: vortex-capture [--width W] [--height H] [--fps N] [--start MS] [--end MS]\n"
-         "                      [--at MS]... [--state MS]... [--out PATH] [--bench]\n"
+         "                      [--at MS]... [--state MS]... [--out PATH] [--jobs N] [--bench]\n"
          "  --width W, --height H  picture size in pixels (default 1280 x 720)\n"
          "  --fps N                frames per second of demo time (default 60)\n"
          "  --start MS, --end MS   demo time range in milliseconds, end exclusive (default 0, 86000)\n"
@@ -33,7 +34,12 @@ std::string CaptureUsage() {
          "  --state MS             print what the sequence has set at MS as one JSON line (repeatable)\n"
          "  --out PATH             a video file (vortex.mp4 by default; the extension picks the format),\n"
          "                         a folder or a pattern with %d for PNG frames\n"
-         "  --bench                print start-up times and frame times per window after the run\n";
+         "  --jobs N               render a range (frames or video) with N processes at once, each\n"
+         "                         starting as the whole run would (default: the machine's fastest)\n"
+         "  --bench                print start-up times and frame times per window after the run\n"
+         "                         (with several jobs: the throughput of the whole)\n"
+         "  --part N               used by --jobs: one part, its PNG frames numbered from N, its video\n"
+         "                         silent, its progress reported as lines\n";
 }
 
 bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& options, std::string& error) {
@@ -56,7 +62,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     }
 
     const bool bKnown = name == "--width" || name == "--height" || name == "--fps" || name == "--start" ||
-                        name == "--end" || name == "--at" || name == "--state" || name == "--out";
+                        name == "--end" || name == "--at" || name == "--state" || name == "--out" ||
+                        name == "--jobs" || name == "--part";
     if (!bKnown) {
       error = "unknown argument: " + std::string(arg);
       return false;
@@ -89,6 +96,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     } else if (name == "--fps") {
       lo = 1;
       hi = kMaxFps;
+    } else if (name == "--jobs") {
+      lo = 1;
+      hi = kMaxJobs;
     }
     const std::optional<int64_t> number = ParseWhole(value, lo, hi);
     if (!number) {
@@ -102,6 +112,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     else if (name == "--start") options.llStartMs = *number;
     else if (name == "--end") options.llEndMs = *number;
     else if (name == "--at") options.atMs.push_back(*number);
+    else if (name == "--jobs") options.iJobs = static_cast<int>(*number);
+    else if (name == "--part") options.llPart = *number;
     else options.stateMs.push_back(*number);
   }
 
@@ -115,6 +127,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
   return true;
 }
 
-int64_t CaptureFrameTime(const captureOptions& options, int64_t n) {
-  return options.llStartMs + n * 1000 / options.iFps;
+int64_t CaptureFrameTime(const captureOptions& options, int64_t n) { return n * 1000 / options.iFps; }
+
+int64_t CaptureFirstFrameAtOrAfter(const captureOptions& options, int64_t llMs) {
+  // n × 1000 / fps ≥ d  ⇔  n ≥ ceil(d × fps / 1000)
+  return llMs <= 0 ? 0 : (llMs * options.iFps + 999) / 1000;
 }

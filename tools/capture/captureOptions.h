@@ -15,6 +15,8 @@ struct captureOptions {
   std::vector<int64_t> stateMs;  // --state: JSON rows on stdout, ascending
   std::string strOut = "vortex.mp4";
   bool bOutGiven = false;
+  int iJobs = 0;                 // processes of a range capture; 0: the machine's default
+  int64_t llPart = -1;           // a part of a --jobs capture: number of its first PNG frame
   bool bBench = false;
   bool bHelp = false;
 };
@@ -27,5 +29,10 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
 // The usage text printed with --help and after an argument error.
 std::string CaptureUsage();
 
-// Demo time of frame n: start + n × 1000 / fps in whole milliseconds (truncating).
+// Demo time of frame n of the run: n × 1000 / fps in whole milliseconds (truncating).
+// Every capture steps through the same frames from 0, whatever it writes, so a frame is
+// the same picture in every capture that contains it.
 int64_t CaptureFrameTime(const captureOptions& options, int64_t n);
+
+// The first frame whose time is at or after llMs.
+int64_t CaptureFirstFrameAtOrAfter(const captureOptions& options, int64_t llMs);

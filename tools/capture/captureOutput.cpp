@@ -16,18 +16,6 @@ extern char** environ;
 
 namespace {
 
-bool HasVideoDefaults(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
-}
-
-bool IsFastStart(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
-}
-
 // Splits a frame pattern at its one placeholder (%d or %0Nd); %% stands for '%'.
 // Returns 0 placeholders found, 1, or -1 for an invalid pattern.
 int SplitPattern(const std::string& text, std::string& prefix, std::string& suffix, int& padding, std::string& error) {
@@ -68,6 +56,18 @@ std::string Padded(int64_t number, int padding) {
 }
 
 }  // namespace
+
+bool HasVideoDefaults(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
+}
+
+bool IsFastStart(const std::filesystem::path& out) {
+  std::string ext = out.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
+}
 
 bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, std::string& error) {
   plan = captureOutputPlan{};
@@ -152,13 +152,13 @@ std::filesystem::path FindOnPath(const std::string& name) {
 }
 
 std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight,
-                                                     int iFps, int64_t llStartMs, int64_t llFrames,
+                                                     int iFps, double dStartSeconds, int64_t llFrames,
                                                      const std::filesystem::path& audio,
                                                      const std::filesystem::path& out) {
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
   char offset[64];
-  std::snprintf(offset, sizeof offset, "%.3f", static_cast<double>(llStartMs) / 1000.0);
+  std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
 
   std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "rgba",

@@ -42,6 +42,11 @@ std::filesystem::path CaptureFramePath(const captureOutputPlan& plan, int64_t nu
 // written.
 bool WriteCapturePng(const std::filesystem::path& path, int iWidth, int iHeight, const std::vector<uint8_t>& rgba);
 
+// Whether a video file of this name gets H.264 and AAC (MP4, MOV, M4V, MKV), and whether
+// its index is moved to the front (MP4, MOV, M4V).
+bool HasVideoDefaults(const std::filesystem::path& out);
+bool IsFastStart(const std::filesystem::path& out);
+
 // The executable `name` on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 
@@ -54,11 +59,11 @@ public:
   captureVideoPipe(const captureVideoPipe&) = delete;
   captureVideoPipe& operator=(const captureVideoPipe&) = delete;
 
-  // The argument list for a video of `frames` frames of W × H at fps starting at demo
-  // time startMs, with the soundtrack (an empty audio path leaves the video silent).
+  // The argument list for a video of `frames` frames of W × H at fps whose first frame
+  // is at dStartSeconds of demo time, with the soundtrack (an empty audio path leaves the video silent).
   // MP4, MOV, M4V and MKV get H.264 (yuv420p) and AAC; other extensions let ffmpeg pick.
   static std::vector<std::string> Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight, int iFps,
-                                            int64_t llStartMs, int64_t llFrames,
+                                            double dStartSeconds, int64_t llFrames,
                                             const std::filesystem::path& audio, const std::filesystem::path& out);
 
   // Starts the child with those arguments (no shell is involved). False with a message

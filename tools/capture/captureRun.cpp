@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 #include "core/sysException.h"
@@ -22,7 +23,9 @@
 #include "platform/sysSound.h"
 #include "tools/capture/captureBench.h"
 #include "tools/capture/captureContent.h"
+#include "tools/capture/captureJobs.h"
 #include "tools/capture/captureOutput.h"
+#include "tools/capture/captureProgress.h"
 #include "tools/capture/captureState.h"
 
 namespace {
@@ -35,50 +38,6 @@ std::atomic<bool> g_bInterrupted{false};
 void OnInterrupt(int) { g_bInterrupted = true; }
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
-
-// Frames done, frames per second, time left; redrawn in place on a terminal, a line per
-// tenth of the run otherwise.
-class captureProgress {
-public:
-  explicit captureProgress(int64_t llTotal) : m_llTotal(std::max<int64_t>(llTotal, 1)), m_dStart(CaptureWallMs()) {
-    m_bTerminal = ::isatty(STDERR_FILENO) != 0;
-  }
-
-  void Update(int64_t llDone, bool bLast = false) {
-    const double now = CaptureWallMs();
-    const int64_t tenth = llDone * 10 / m_llTotal;
-    if (!bLast) {
-      if (m_bTerminal && now - m_dShown < 250.0) return;
-      if (!m_bTerminal && tenth == m_llTenth) return;
-    }
-    m_dShown = now;
-    m_llTenth = tenth;
-    const double seconds = (now - m_dStart) / 1000.0;
-    const double fps = seconds > 0.0 ? static_cast<double>(llDone) / seconds : 0.0;
-    const double left = fps > 0.0 ? static_cast<double>(m_llTotal - llDone) / fps : 0.0;
-    constexpr int kBar = 30;
-    const int filled = static_cast<int>(llDone * kBar / m_llTotal);
-    char line[160];
-    std::snprintf(line, sizeof line, "[%.*s%*s] %lld/%lld frames  %.1f fps  %d:%02d left", filled,
-                  "##############################", kBar - filled, "", static_cast<long long>(llDone),
-                  static_cast<long long>(m_llTotal), fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-    std::cerr << (m_bTerminal ? "\r" : "") << line << (m_bTerminal && !bLast ? "" : "\n") << std::flush;
-  }
-
-private:
-  int64_t m_llTotal;
-  double m_dStart;
-  double m_dShown = -1.0e9;
-  int64_t m_llTenth = -1;
-  bool m_bTerminal = false;
-};
-
-// The first frame index whose time is at or after llMs.
-int64_t FirstFrameAtOrAfter(const captureOptions& o, int64_t llMs) {
-  if (llMs <= o.llStartMs) return 0;
-  // n × 1000 / fps ≥ d  ⇔  n ≥ ceil(d × fps / 1000)
-  return ((llMs - o.llStartMs) * o.iFps + 999) / 1000;
-}
 
 int WindowIndex(int64_t t) { return static_cast<int>(SceneWindowAt(t)); }
 
@@ -130,10 +89,25 @@ int RunCapture(const captureOptions& o) {
     return kCaptureFailed;
   }
 
-  int64_t llRangeFrames = bRange ? FirstFrameAtOrAfter(o, o.llEndMs) : 0;
-  int64_t llFrames = llRangeFrames;
-  if (bAt) llFrames = std::max(llFrames, FirstFrameAtOrAfter(o, o.atMs.back()) + 1);
-  if (!o.stateMs.empty()) llFrames = std::max(llFrames, FirstFrameAtOrAfter(o, o.stateMs.back()) + 1);
+  // Frames [llFirst, llEnd) of the run are the range; every frame before the last one
+  // asked for is stepped through from 0, and only those written are drawn.
+  const int64_t llFirst = bRange ? CaptureFirstFrameAtOrAfter(o, o.llStartMs) : 0;
+  const int64_t llEnd = bRange ? CaptureFirstFrameAtOrAfter(o, o.llEndMs) : 0;
+  const int64_t llRangeFrames = std::max<int64_t>(llEnd - llFirst, 0);
+  if (bRange && llRangeFrames == 0) {
+    Fail("no frame at " + std::to_string(o.iFps) + " fps falls between --start and --end");
+    return kCaptureUsage;
+  }
+  int64_t llFrames = llEnd;
+  std::set<int64_t> single;  // --at and --state frames outside the range
+  for (const auto* times : {&o.atMs, &o.stateMs}) {
+    for (const int64_t at : *times) {
+      const int64_t k = CaptureFirstFrameAtOrAfter(o, at);
+      llFrames = std::max(llFrames, k + 1);
+      if (k < llFirst || k >= llEnd) single.insert(k);
+    }
+  }
+  const int64_t llDrawn = llRangeFrames + static_cast<int64_t>(single.size());
 
   if (plan.eKind == captureOutputKind::PngFolder || plan.eKind == captureOutputKind::PngPattern ||
       plan.eKind == captureOutputKind::PngFile) {
@@ -156,6 +130,19 @@ int RunCapture(const captureOptions& o) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   std::signal(SIGHUP, OnInterrupt);
+
+  const bool bPart = o.llPart >= 0;
+  if (!bPart && bRangeOutput && o.stateMs.empty()) {
+    // A number given is taken as it is; the default never gives a process fewer frames
+    // than its start-up is worth.
+    const int64_t fitting = std::max<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1);
+    const int64_t jobs = o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
+                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight));
+    if (jobs > 1) {
+      return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(jobs)),
+                            g_bInterrupted);
+    }
+  }
 
   captureBench bench;
   captureWorkDir work;
@@ -188,18 +175,17 @@ int RunCapture(const captureOptions& o) {
     bench.graphicsMs = CaptureWallMs() - t0;
     gpu::DeviceContext* pContext = g_pContext;
     bench.llStartupPipelines = pContext->GetCounters().PipelinesCreated;
-    // The fixed step makes the frame rate exactly fps from the first frame on. The clock
-    // is taken to have been read at the start time, so a capture from a later start does
-    // not begin with one frame that advances every scene clock by the whole start time.
+    // The fixed step makes the frame rate exactly fps from the first frame on.
     demo.m_timer.m_iFPS = o.iFps;
-    demo.m_timer.m_llPrevious = o.llStartMs;
-    demo.m_timer.m_llSecondMark = o.llStartMs;
 
     captureVideoPipe video;
     if (bVideo) {
-      const std::filesystem::path audio = pcm.samples.empty() ? std::filesystem::path() : work.Root() / kSoundtrack;
-      if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o.iWidth, o.iHeight, o.iFps, o.llStartMs, llRangeFrames,
-                                                   audio, plan.path),
+      // A part is silent: the joined video gets the soundtrack once.
+      const std::filesystem::path audio =
+          pcm.samples.empty() || bPart ? std::filesystem::path() : work.Root() / kSoundtrack;
+      if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o.iWidth, o.iHeight, o.iFps,
+                                                   static_cast<double>(llFirst) / o.iFps, llRangeFrames, audio,
+                                                   plan.path),
                        error)) {
         Fail(error);
         return kCaptureFailed;
@@ -207,34 +193,41 @@ int RunCapture(const captureOptions& o) {
     }
 
     sysGraphics& g = demo.m_graphics;
-    captureProgress progress(llFrames);
+    captureProgress progress(llDrawn, bPart);
     std::vector<uint8_t> pixels;
     float window[sysSound::kSampleCount];
     size_t nextAt = 0;
     size_t nextState = 0;
     bench.heapBeforeMb = CaptureHeapInUseMb();
     const double loopStart = CaptureWallMs();
-    int64_t n = 0;
-    for (; n < llFrames && !g_bInterrupted; ++n) {
-      const int64_t t = CaptureFrameTime(o, n);
-      const double wallStart = CaptureWallMs();
-      const double cpuStart = CaptureThreadCpuMs();
-      const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
-      const uint64_t passesBefore = pContext->GetCounters().RenderPasses;
-
+    int64_t llDone = 0;
+    for (int64_t k = 0; k < llFrames && !g_bInterrupted; ++k) {
+      const int64_t t = CaptureFrameTime(o, k);
       const bool bState = nextState < o.stateMs.size() && o.stateMs[nextState] <= t;
-      gpu::CallTrace trace;
-      if (bState) pContext->SetTrace(&trace);
+      const bool bInRange = bRange && k >= llFirst && k < llEnd;
+      const bool bWriteRange = bRangeOutput && bInRange;
+      const bool bWriteAt = nextAt < o.atMs.size() && o.atMs[nextAt] <= t;
 
       audioWindowEndingAt(pcm, t, window, sysSound::kSampleCount);
       demo.m_clock.SetMilliseconds(t);
       demo.m_timer.Update();
       if (g.m_pSound) g.m_pSound->Feed(window, sysSound::kSampleCount);
+      if (!bInRange && !bState && !bWriteAt) {
+        g.Advance();
+        continue;
+      }
+      // Range frames are numbered from the first one (a part's from its place in the whole).
+      const int64_t n = k - llFirst + (bPart ? o.llPart : 0);
+      const double wallStart = CaptureWallMs();
+      const double cpuStart = CaptureThreadCpuMs();
+      const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
+      const uint64_t passesBefore = pContext->GetCounters().RenderPasses;
+
+      gpu::CallTrace trace;
+      if (bState) pContext->SetTrace(&trace);
       g.Frame();
       if (bState) pContext->SetTrace(nullptr);
 
-      const bool bWriteRange = bRangeOutput && n < llRangeFrames;
-      const bool bWriteAt = nextAt < o.atMs.size() && o.atMs[nextAt] <= t;
       if (bWriteRange || bWriteAt) {
         if (pContext->ReadbackRGBA8(demo.GetBackBuffer(), 0, &pixels) != S_OK) {
           Fail("cannot read the frame at " + std::to_string(t) + " ms back from the device");
@@ -280,7 +273,7 @@ int RunCapture(const captureOptions& o) {
 
       const double wallMs = CaptureWallMs() - wallStart;
       const uint64_t pipelines = pContext->GetCounters().PipelinesCreated - pipelinesBefore;
-      if (n == 0) {
+      if (llDone == 0) {
         bench.firstFrameMs = wallMs;
         bench.llFirstFramePipelines = pipelines;
       } else {
@@ -290,9 +283,10 @@ int RunCapture(const captureOptions& o) {
         s.llPipelines += pipelines;
         s.passes.push_back(static_cast<double>(pContext->GetCounters().RenderPasses - passesBefore));
       }
-      progress.Update(n + 1, n + 1 == llFrames);
+      ++llDone;
+      progress.Update(llDone, llDone == llDrawn);
     }
-    bench.llFrames = n;
+    bench.llFrames = llDone;
     bench.loopSeconds = (CaptureWallMs() - loopStart) / 1000.0;
     bench.heapAfterMb = CaptureHeapInUseMb();
 

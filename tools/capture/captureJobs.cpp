@@ -1,0 +1,358 @@
+#include "tools/capture/captureJobs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "demo/sysTimeline.h"
+#include "tools/capture/captureBench.h"
+#include "tools/capture/captureContent.h"
+#include "tools/capture/captureProgress.h"
+#include "tools/capture/captureRun.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kProgram = "vortex-capture";
+constexpr const char* kSoundtrack = "vortex_data/moontide.mp3";
+
+// Median frame times per window at 640 × 360 on the CPU device (ms; --bench), the
+// windows in timeline order, then the time after the last one.
+constexpr double kWindowCost[kSceneWindowCount + 1] = {55.0, 55.0, 83.0, 111.0, 123.0, 78.0, 29.0, 10.0};
+
+void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
+
+// '%' doubled, so that a literal part of a pattern stays literal when it is passed on.
+std::string EscapePercent(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+struct captureChild {
+  pid_t pid = -1;
+  int iFd = -1;  // its stderr
+  std::string buffer;
+  int64_t llDone = 0;
+  int iStatus = 0;
+  bool bRunning = false;
+};
+
+// Starts `args` with its stderr on a pipe read by this process and, when iThreads ≥ 0,
+// LP_NUM_THREADS set. The child is stopped if this process dies.
+bool StartChild(const std::vector<std::string>& args, int iThreads, captureChild& child) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (iThreads >= 0 && std::strncmp(*e, "LP_NUM_THREADS=", 15) == 0) continue;
+    env.emplace_back(*e);
+  }
+  if (iThreads >= 0) env.push_back("LP_NUM_THREADS=" + std::to_string(iThreads));
+  // Everything the child needs is made before fork: after it only async-signal-safe calls.
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(fds[1], STDERR_FILENO);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  child.pid = pid;
+  child.iFd = fds[0];
+  child.bRunning = true;
+  return true;
+}
+
+// Reads what the child wrote: progress lines are counted, anything else is passed on.
+void ReadChild(captureChild& child) {
+  char chunk[4096];
+  const ssize_t n = ::read(child.iFd, chunk, sizeof chunk);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0) {
+    if (!child.buffer.empty()) std::cerr << child.buffer << "\n";
+    child.buffer.clear();
+    ::close(child.iFd);
+    child.iFd = -1;
+    return;
+  }
+  child.buffer.append(chunk, static_cast<size_t>(n));
+  size_t end = 0;
+  while ((end = child.buffer.find('\n')) != std::string::npos) {
+    const std::string line = child.buffer.substr(0, end);
+    child.buffer.erase(0, end + 1);
+    if (const auto done = captureProgress::ParsePartLine(line)) {
+      child.llDone = *done;
+    } else {
+      std::cerr << line << "\n";
+    }
+  }
+}
+
+// Runs a program to its end (stopping it when interrupted); its exit code, or -1.
+int RunToEnd(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
+  captureChild child;
+  if (!StartChild(args, -1, child)) return -1;
+  while (child.iFd >= 0) {
+    pollfd p{child.iFd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) ReadChild(child);
+    if (interrupted) ::kill(child.pid, SIGTERM);
+  }
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The parts joined as they are, the soundtrack from the first frame's time encoded once.
+std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, const std::filesystem::path& list,
+                                       const std::filesystem::path& audio, double dStartSeconds, int64_t llFrames,
+                                       int iFps, const std::filesystem::path& out) {
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
+  char offset[64];
+  std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
+  std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y", "-f", "concat",
+                                   "-safe", "0", "-i", "file:" + list.string()};
+  if (!audio.empty()) args.insert(args.end(), {"-ss", offset, "-i", "file:" + audio.string()});
+  args.insert(args.end(), {"-map", "0:v:0"});
+  if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
+  args.insert(args.end(), {"-c:v", "copy"});
+  if (!audio.empty() && HasVideoDefaults(out)) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
+  args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
+  return args;
+}
+
+}  // namespace
+
+double CaptureFrameCost(int64_t llTime) { return kWindowCost[static_cast<int>(SceneWindowAt(llTime))]; }
+
+std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFirst, int64_t llEnd, int iJobs) {
+  std::vector<capturePart> parts;
+  if (llEnd <= llFirst) return parts;
+  const int64_t jobs = std::clamp<int64_t>(iJobs, 1, llEnd - llFirst);
+  double total = 0.0;
+  for (int64_t k = llFirst; k < llEnd; ++k) total += CaptureFrameCost(CaptureFrameTime(o, k));
+  double sum = 0.0;
+  capturePart part{llFirst, llFirst};
+  for (int64_t k = llFirst; k < llEnd; ++k) {
+    sum += CaptureFrameCost(CaptureFrameTime(o, k));
+    part.llEnd = k + 1;
+    const int64_t cut = static_cast<int64_t>(parts.size()) + 1;
+    // Leave at least one frame for each part still to come.
+    const bool bRoomLeft = llEnd - part.llEnd >= jobs - cut;
+    if (cut < jobs && (sum >= total * static_cast<double>(cut) / static_cast<double>(jobs) || !bRoomLeft)) {
+      parts.push_back(part);
+      part = {k + 1, k + 1};
+    }
+  }
+  if (part.llEnd > part.llFirst) parts.push_back(part);
+  return parts;
+}
+
+int DefaultCaptureJobs(int iWidth, int iHeight) {
+  // Measured over the whole demo at 640 × 360 on 16 cores: 4 processes 2.5 times one
+  // process, 8 processes 3.1, 16 processes 3.4; so a process per core, as long as the
+  // memory lasts (a process holds about 300 MB plus 170 bytes per pixel).
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  int64_t jobs = std::clamp(cores, 1u, 16u);
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * iWidth * iHeight;
+    if (kb > 0) jobs = std::clamp<int64_t>(kb * 1024 / perProcess, 1, jobs);
+  }
+  return static_cast<int>(jobs);
+}
+
+int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
+                   const std::vector<capturePart>& parts, const std::atomic<bool>& interrupted) {
+  const bool bVideo = plan.eKind == captureOutputKind::Video;
+  const int64_t llFirst = parts.front().llFirst;
+  const int64_t llFrames = parts.back().llEnd - llFirst;
+  const double wallStart = CaptureWallMs();
+
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    Fail("cannot find this program to run its parts");
+    return kCaptureFailed;
+  }
+  // Video parts go to a private folder beside nothing else, removed in every case.
+  std::filesystem::path partsDir;
+  if (bVideo) {
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "vortex-capture-parts-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      Fail("cannot make a temporary folder in " + base.string());
+      return kCaptureFailed;
+    }
+    partsDir = pattern;
+  }
+  struct RemoveParts {
+    std::filesystem::path dir;
+    ~RemoveParts() {
+      std::error_code e;
+      if (!dir.empty()) std::filesystem::remove_all(dir, e);
+    }
+  } removeParts{partsDir};
+
+  // The rasterizer threads are shared out unless the caller chose them; a process with
+  // one core of its own does best without worker threads at all.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int share = static_cast<int>(cores / parts.size());
+  const int threads = std::getenv("LP_NUM_THREADS") ? -1 : (share <= 1 ? 0 : share);
+
+  std::vector<captureChild> children(parts.size());
+  std::vector<std::filesystem::path> partFiles;
+  bool bFailed = false;
+  for (size_t i = 0; i < parts.size() && !bFailed; ++i) {
+    std::string out;
+    switch (plan.eKind) {
+      case captureOutputKind::PngFolder: out = plan.path.string() + "/"; break;
+      case captureOutputKind::PngPattern:
+        out = EscapePercent(plan.strPrefix) + (plan.iPadding > 0 ? "%0" + std::to_string(plan.iPadding) + "d" : "%d") +
+              EscapePercent(plan.strSuffix);
+        break;
+      default:
+        partFiles.push_back(partsDir / ("part_" + std::to_string(i) + plan.path.extension().string()));
+        out = partFiles.back().string();
+        break;
+    }
+    const std::vector<std::string> args = {self.string(),
+                                           "--width", std::to_string(o.iWidth),
+                                           "--height", std::to_string(o.iHeight),
+                                           "--fps", std::to_string(o.iFps),
+                                           "--start", std::to_string(CaptureFrameTime(o, parts[i].llFirst)),
+                                           "--end", std::to_string(CaptureFrameTime(o, parts[i].llEnd)),
+                                           "--out", out,
+                                           "--part", std::to_string(parts[i].llFirst - llFirst)};
+    if (!StartChild(args, threads, children[i])) {
+      Fail("cannot start a part of the capture");
+      bFailed = true;
+    }
+  }
+
+  captureProgress progress(llFrames, false);
+  bool bStopping = false;
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<captureChild*> readers;
+    for (captureChild& c : children) {
+      if (c.iFd < 0) continue;
+      fds.push_back({c.iFd, POLLIN, 0});
+      readers.push_back(&c);
+    }
+    for (captureChild& c : children) {
+      if (!c.bRunning || c.iFd >= 0) continue;
+      // Its output is closed: it has ended or is about to.
+      while (::waitpid(c.pid, &c.iStatus, 0) < 0 && errno == EINTR) {
+      }
+      c.bRunning = false;
+      if (!WIFEXITED(c.iStatus) || WEXITSTATUS(c.iStatus) != kCaptureOk) bFailed = true;
+    }
+    if (!bStopping && (bFailed || interrupted)) {
+      bStopping = true;
+      for (captureChild& c : children) {
+        if (c.bRunning) ::kill(c.pid, SIGTERM);
+      }
+    }
+    if (fds.empty()) break;
+    if (::poll(fds.data(), fds.size(), 100) > 0) {
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents) ReadChild(*readers[i]);
+      }
+    }
+    int64_t done = 0;
+    for (const captureChild& c : children) done += c.llDone;
+    if (!bStopping && done < llFrames) progress.Update(done);
+  }
+  if (interrupted) {
+    Fail("interrupted");
+    return kCaptureInterrupted;
+  }
+  if (bFailed) {
+    Fail("a part of the capture failed (its messages are above)");
+    return kCaptureFailed;
+  }
+  progress.Update(llFrames, true);
+
+  if (bVideo) {
+    const std::filesystem::path list = partsDir / "parts.txt";
+    if (FILE* f = std::fopen(list.c_str(), "w")) {
+      // Each part's exact length: the join would otherwise place every part after the
+      // rounded length of its container, and the picture would drift from the sound.
+      for (size_t i = 0; i < partFiles.size(); ++i) {
+        std::fprintf(f, "file '%s'\nduration %.9f\n", partFiles[i].filename().c_str(),
+                     static_cast<double>(parts[i].llEnd - parts[i].llFirst) / o.iFps);
+      }
+      std::fclose(f);
+    } else {
+      Fail("cannot write " + list.string());
+      return kCaptureFailed;
+    }
+    // The soundtrack comes out of the archive once, for the join.
+    captureWorkDir work;
+    std::string error;
+    if (!work.Open(FindCaptureArchive(), error)) {
+      Fail(error);
+      return kCaptureFailed;
+    }
+    const std::filesystem::path audio = work.Root() / kSoundtrack;
+    if (!std::filesystem::is_regular_file(audio, ec)) {
+      Fail(std::string("the soundtrack is missing from the archive: ") + kSoundtrack);
+      return kCaptureFailed;
+    }
+    const int code = RunToEnd(JoinArguments(ffmpeg, list, audio, static_cast<double>(llFirst) / o.iFps, llFrames,
+                                            o.iFps, plan.path),
+                              interrupted);
+    if (interrupted || code != 0) {
+      std::filesystem::remove(plan.path, ec);
+      Fail(interrupted ? "interrupted" : "ffmpeg could not join the parts (its messages are above)");
+      return interrupted ? kCaptureInterrupted : kCaptureFailed;
+    }
+  }
+
+  if (o.bBench) {
+    const double seconds = (CaptureWallMs() - wallStart) / 1000.0;
+    char line[160];
+    const double fps = seconds > 0.0 ? static_cast<double>(llFrames) / seconds : 0.0;
+    std::snprintf(line, sizeof line, "throughput: %lld frames in %.1f s, %.2f frames per second (%zu processes)\n",
+                  static_cast<long long>(llFrames), seconds, fps, parts.size());
+    std::cerr << line;
+  }
+  return kCaptureOk;
+}

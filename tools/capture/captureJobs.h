@@ -1,0 +1,38 @@
+#pragma once
+// --jobs: a range capture split into contiguous parts of about equal estimated cost, each
+// rendered by a child vortex-capture (--part) with its share of the rasterizer threads.
+// PNG parts write the frames under their final names; video parts are encoded silent and
+// joined without re-encoding, the soundtrack muxed once.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tools/capture/captureOptions.h"
+#include "tools/capture/captureOutput.h"
+
+// Frames [llFirst, llEnd) of the run.
+struct capturePart {
+  int64_t llFirst = 0;
+  int64_t llEnd = 0;
+};
+
+// Estimated cost of drawing the frame at demo time t, relative to the other windows.
+double CaptureFrameCost(int64_t llTime);
+
+// Frames [llFirst, llEnd) cut into at most iJobs contiguous, non-empty parts of about equal
+// summed cost, in order.
+std::vector<capturePart> SplitCaptureRange(const captureOptions& options, int64_t llFirst, int64_t llEnd, int iJobs);
+
+// The number of processes used when --jobs is not given, for pictures of W × H: one per
+// core (at most 16), fewer when the available memory would not hold them.
+int DefaultCaptureJobs(int iWidth, int iHeight);
+
+// Fewest frames worth a process of their own (each one pays the whole start-up).
+inline constexpr int64_t kCaptureMinFramesPerPart = 24;
+
+// Runs the parts as children of this program and joins their output. Messages go to
+// stderr; returns the program's exit code. Stops every child when `interrupted` is set,
+// leaving no part behind.
+int RunCaptureJobs(const captureOptions& options, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
+                   const std::vector<capturePart>& parts, const std::atomic<bool>& interrupted);
