@@ -27,51 +27,7 @@
 #endif
 
 #ifndef VORTEX_OWN_ALLOCATOR
-namespace {
-// Only the thread that draws counts, and only while a test asks; the driver's threads do not.
-thread_local bool t_bCounting = false;
-thread_local uint64_t t_allocations = 0;
-
-// Every form of the global allocation functions goes through this one, so that what a
-// library allocates with one form and frees with another still matches.
-void* CountedAlloc(std::size_t size, std::size_t align) {
-  if (t_bCounting) ++t_allocations;
-  if (size == 0) size = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = CountedAlloc(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlloc(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlloc(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/countingAllocator.h"
 #endif
 
 namespace {
@@ -154,11 +110,10 @@ TEST(HeapGrowth, AWarmFrameOfEveryWindowAllocatesNothing) {
     // Two frames warm the window (its cue fires, its first draws settle), then one is counted.
     demo.DrawFrame(w.t, 0.5f);
     demo.DrawFrame(w.t + kFrameMs, 0.5f);
-    t_allocations = 0;
-    t_bCounting = true;
+    testsupport::AllocationCount count;
+    count.Start();
     demo.DrawFrame(w.t + 2 * kFrameMs, 0.5f);
-    t_bCounting = false;
-    EXPECT_EQ(t_allocations, 0u) << w.what << " at " << w.t << " ms";
+    EXPECT_EQ(count.Stop(), 0u) << w.what << " at " << w.t << " ms";
   }
 #endif
 }

@@ -16,53 +16,7 @@
 #include <vector>
 
 #include "gpu/gpu.h"
-
-namespace {
-thread_local bool t_counting = false;
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-// Every form of the global allocation functions goes through these two, so that what
-// libraries allocate with one form and free with another still matches.
-namespace {
-void* CountedAlloc(std::size_t size, std::size_t align) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = CountedAlloc(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlloc(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return CountedAlloc(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/countingAllocator.h"
 
 namespace {
 
@@ -168,11 +122,10 @@ void BM_DrawWithStateChangeAndMap(benchmark::State& state) {
   uint64_t draws = 0, allocations = 0;
   uint32_t i = 0;
   for (auto _ : state) {
-    const uint64_t before = g_allocations.load();
-    t_counting = true;
+    testsupport::AllocationCount count;
+    count.Start();
     s.Draw(i);
-    t_counting = false;
-    allocations += g_allocations.load() - before;
+    allocations += count.Stop();
     ++draws;
     if (++i == kDrawsPerFrame) {
       state.PauseTiming();
@@ -194,13 +147,12 @@ void BM_RecordFrameOf300Draws(benchmark::State& state) {
   }
   uint64_t frames = 0, allocations = 0;
   for (auto _ : state) {
-    const uint64_t before = g_allocations.load();
+    testsupport::AllocationCount count;
     const auto start = std::chrono::steady_clock::now();
-    t_counting = true;
+    count.Start();
     for (uint32_t i = 0; i < kDrawsPerFrame; ++i) s.Draw(i);
-    t_counting = false;
+    allocations += count.Stop();
     const auto end = std::chrono::steady_clock::now();
-    allocations += g_allocations.load() - before;
     ++frames;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     s.swap->Present(0);
