@@ -49,8 +49,6 @@ void c4eScene::Track(const D3DXMATRIX& projection) {
   for (const auto& object : polyobjects) {
     c4ePolyObject& o = *object;
     if (!Drawn(o)) continue;
-    for (const auto& light : lights)
-      light->litNow = std::find(light->includeIds.begin(), light->includeIds.end(), o.id) != light->includeIds.end();
     o.previousWorld = o.world;
     o.previousView = view;
     o.previousProjection = projection;

@@ -120,6 +120,8 @@ private:
   void ScenePass(int iScene, const D3DXMATRIX& mProjection);
   // ScenePass's changes without drawing.
   void AdvanceScene(int iScene, const D3DXMATRIX& mProjection);
+  // Puts the god rays' centre where the sun light of the sun scene appears on screen.
+  void PlaceGodRay(const D3DXMATRIX& mProjection);
   // Target by id (null when missing).
   fxRenderToTexture* Target(int iId) const;
   // CopyTarget(0, 3) and the post chain into pOutput: the end of most programmes.

@@ -147,14 +147,18 @@ void sysGraphics::RenderSun(fxRenderToTexture* pOutput) {
       m_pBillboard->SetupVertices();
       m_pBillboard->Draw(mProjection, mWorld, vCamera, mView);
     }
-    const gpu::Viewport& vp = g_pRSM->m_viewport;
-    const D3DXVIEWPORT viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
-    const D3DXVECTOR2 position =
-        ScreenFraction(mProjection, mView, mWorld, viewport, g_pRSM->m_fPixelWidth, g_pRSM->m_fPixelHeight);
-    m_pQM->m_upQuad_GodRay->m_f2Position[0] = position.x;
-    m_pQM->m_upQuad_GodRay->m_f2Position[1] = position.y;
+    PlaceGodRay(mProjection);
   }
   FinishScene(pOutput);
+}
+
+void sysGraphics::PlaceGodRay(const D3DXMATRIX& mProjection) {
+  const gpu::Viewport& vp = g_pRSM->m_viewport;
+  const D3DXVIEWPORT viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
+  const D3DXVECTOR2 position = ScreenFraction(mProjection, m_pLoader->scenes[eSceneSun]->view, m_pSunLight->world,
+                                              viewport, g_pRSM->m_fPixelWidth, g_pRSM->m_fPixelHeight);
+  m_pQM->m_upQuad_GodRay->m_f2Position[0] = position.x;
+  m_pQM->m_upQuad_GodRay->m_f2Position[1] = position.y;
 }
 
 void sysGraphics::RenderHypercube(fxRenderToTexture* pOutput) {
@@ -250,16 +254,8 @@ void sysGraphics::Advance() {
     case sysSceneWindow::Sun:
       UpdateProjection();
       AdvanceScene(eSceneSun, m_pFOV->m_mProjection);
-      if (m_pSunLight) {
-        // The god rays keep the sun's place for the windows after this one.
-        const gpu::Viewport& vp = g_pRSM->m_viewport;
-        const D3DXVIEWPORT viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
-        const D3DXVECTOR2 position = ScreenFraction(m_pFOV->m_mProjection, m_pLoader->scenes[eSceneSun]->view,
-                                                    m_pSunLight->world, viewport, g_pRSM->m_fPixelWidth,
-                                                    g_pRSM->m_fPixelHeight);
-        m_pQM->m_upQuad_GodRay->m_f2Position[0] = position.x;
-        m_pQM->m_upQuad_GodRay->m_f2Position[1] = position.y;
-      }
+      // The god rays keep the sun's place for the windows after this one.
+      if (m_pSunLight) PlaceGodRay(m_pFOV->m_mProjection);
       break;
     case sysSceneWindow::Hypercube:
     case sysSceneWindow::Shroom:
