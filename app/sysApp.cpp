@@ -39,9 +39,6 @@ std::wstring AdapterDescription(bool* pbSoftware) {
   return sysUtf8ToWide(info.Description);
 }
 
-const char* const kWindowNames[kSceneWindowCount] = {"kaleidoscope", "sun",   "hypercube", "shroom",
-                                                     "ufo",          "alien", "greets"};
-
 }  // namespace
 
 int64_t WndProc(sysWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -166,8 +163,8 @@ void sysApp::ReportFrameRates() const {
     // Frames after the first over the time between the first and the last.
     const double dSeconds = static_cast<double>(w.llLastMs - w.llFirstMs) / 1000.0;
     const double dFps = dSeconds > 0.0 ? static_cast<double>(w.llFrames - 1) / dSeconds : 0.0;
-    std::fprintf(stderr, "vortex: %-13s %6lld frames in %6.2f s, %6.1f fps\n", kWindowNames[i],
-                 static_cast<long long>(w.llFrames), dSeconds, dFps);
+    std::fprintf(stderr, "vortex: %-13s %6lld frames in %6.2f s, %6.1f fps\n",
+                 SceneWindowName(static_cast<sysSceneWindow>(i)), static_cast<long long>(w.llFrames), dSeconds, dFps);
   }
 }
 

@@ -13,3 +13,17 @@ sysSceneWindow SceneWindowAt(int64_t llTime) {
   }
   return sysSceneWindow::None;
 }
+
+const char* SceneWindowName(sysSceneWindow eWindow) {
+  switch (eWindow) {
+    case sysSceneWindow::Kaleidoscope: return "kaleidoscope";
+    case sysSceneWindow::Sun: return "sun";
+    case sysSceneWindow::Hypercube: return "hypercube";
+    case sysSceneWindow::Shroom: return "shroom";
+    case sysSceneWindow::Ufo: return "ufo";
+    case sysSceneWindow::Alien: return "alien";
+    case sysSceneWindow::Greets: return "greets";
+    case sysSceneWindow::None: break;
+  }
+  return "none";
+}

@@ -31,3 +31,6 @@ extern const sysSceneWindowRange kSceneWindows[kSceneWindowCount];
 
 // The window whose range contains llTime; None outside every window.
 sysSceneWindow SceneWindowAt(int64_t llTime);
+
+// The programme's name for reports: "kaleidoscope" … "greets", or "none".
+const char* SceneWindowName(sysSceneWindow eWindow);

@@ -159,19 +159,7 @@ toolJson Scenes(const sysGraphics& g) {
 
 }  // namespace
 
-const char* CaptureProgrammeName(int64_t llTime) {
-  switch (SceneWindowAt(llTime)) {
-    case sysSceneWindow::Kaleidoscope: return "kaleidoscope";
-    case sysSceneWindow::Sun: return "sun";
-    case sysSceneWindow::Hypercube: return "hypercube";
-    case sysSceneWindow::Shroom: return "shroom";
-    case sysSceneWindow::Ufo: return "ufo";
-    case sysSceneWindow::Alien: return "alien";
-    case sysSceneWindow::Greets: return "greets";
-    case sysSceneWindow::None: break;
-  }
-  return "none";
-}
+const char* CaptureProgrammeName(int64_t llTime) { return SceneWindowName(SceneWindowAt(llTime)); }
 
 std::string CaptureStateJson(const sysGraphics& g, const captureFrameFacts& facts) {
   toolJson j = toolJson::object();
