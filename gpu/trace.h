@@ -27,6 +27,8 @@ struct ContextCounters {
   uint64_t Presents = 0;
   uint64_t PipelinesCreated = 0;  // pipeline cache misses
   uint64_t RenderPasses = 0;      // dynamic-rendering passes begun
+  uint64_t InlinePasses = 0;      // of those, on the CPU device's lane without rasterizer threads
+  uint64_t HandOvers = 0;         // changes between that lane and the main one
   uint64_t Barriers = 0;          // pipeline-barrier batches recorded
 };
 

@@ -154,7 +154,12 @@ public:
   // Backend services.
   uint64_t recordSerial() const { return m_serial; }
   uint64_t completedSerial() const { return m_completed; }
-  VkCommandBuffer cmd() const { return m_frames[m_frameIndex].cmd; }
+  VkCommandBuffer cmd() const { return m_cmd; }
+  // Copies, dispatches, read-back and presenting record on the main lane; draws into
+  // small targets go to the inline lane where there is one.
+  void UseMainLane() {
+    if (m_lane != kMainLane && m_recording) SwitchLane(kMainLane);
+  }
   // Ends rendering, submits the frame (waiting on / signalling the given semaphores) and
   // begins the next one.
   HRESULT Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal);
@@ -179,12 +184,30 @@ public:
   bool IsTarget(const TextureImpl* tex) const;
 
 private:
-  struct Frame {
+  // A frame's command buffers on one lane: one per stretch of work between hand-overs.
+  struct LaneFrame {
     VkCommandPool pool = VK_NULL_HANDLE;
-    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    std::vector<VkCommandBuffer> cmds;
+    uint32_t used = 0;
+    UploadRing ring;
+  };
+  struct Frame {
+    LaneFrame lanes[kLaneCount];
+    // Signalled by the frame's last submission, on the main lane, made after the inline
+    // lane's last one had completed: it covers both.
     VkFence fence = VK_NULL_HANDLE;
     uint64_t serial = 0;  // serial submitted with the fence (0: none pending)
-    UploadRing ring;
+  };
+  // A device the context records on, and how far its submissions have got.
+  struct Lane {
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamily = 0;
+    RawBufferSource* buffers = nullptr;
+    PFN_vkCmdPushDescriptorSetKHR pushDescriptors = nullptr;
+    VkSemaphore timeline = VK_NULL_HANDLE;  // counts submissions (two lanes only)
+    uint64_t submitted = 0;
+    uint64_t waited = 0;  // known complete on the host
   };
 
   // A clear held back until the next pass on its subresource loads with it.
@@ -216,6 +239,18 @@ private:
   void AssignState(const BoundState& from);  // with references, marks everything dirty
 
   HRESULT BeginFrame();
+  // Begins a command buffer on the current lane; nothing is bound in it.
+  HRESULT BeginSegment();
+  // Ends the current lane's command buffer and submits it once the other lane's work has
+  // completed, so the lanes never overlap on the resources they share.
+  HRESULT SubmitSegment(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal, VkFence fence);
+  void SwitchLane(uint32_t lane);
+  // Chooses the lane for the draw about to be recorded (`dirty`: what changed since the last).
+  void PickLane(uint32_t dirty);
+  // How many of the CPU driver's bins the bound targets cover.
+  uint64_t TargetTiles() const;
+  // Gives everything the draw uses its inline lane handles; false when something cannot be.
+  bool InlineReady();
   bool PrepareDraw();
   bool ResolvePipeline();
   bool BeginRendering();
@@ -238,6 +273,10 @@ private:
                       uint32_t* texelBytes);
 
   DeviceImpl* m_device;
+  Lane m_lanes[kLaneCount];
+  uint32_t m_laneCount = 1;
+  uint32_t m_lane = kMainLane;
+  VkCommandBuffer m_cmd = VK_NULL_HANDLE;
   Frame m_frames[kFramesInFlight];
   uint32_t m_frameIndex = 0;
   uint64_t m_serial = 1;     // serial of the frame being recorded
@@ -250,7 +289,8 @@ private:
   CallTrace* m_trace = nullptr;
 
   // Resolved draw state.
-  VkPipeline m_pipeline = VK_NULL_HANDLE;
+  CachedPipeline* m_cached = nullptr;
+  VkPipeline m_pipeline = VK_NULL_HANDLE;  // m_cached's on the current lane
   const PipelineLayout* m_layout = nullptr;
   VkPipeline m_boundPipeline = VK_NULL_HANDLE;
   VkPipeline m_boundCompute = VK_NULL_HANDLE;
@@ -277,7 +317,6 @@ private:
   VkDescriptorImageInfo m_imageInfos[kMaxDescriptors];
   SRVImpl* m_pendingViews[kMaxDescriptors];
   uint32_t m_pendingViewCount = 0;
-  PFN_vkCmdPushDescriptorSetKHR m_pushDescriptors = nullptr;
 };
 
 }  // namespace gpu::vk

@@ -77,7 +77,7 @@ void ContextImpl::Unmap(Resource* resource, uint32_t) {
   b->mapped = false;
   if (!b->IsDynamic()) return;
   // A fresh slice per map: draws recorded earlier keep the slice they were given.
-  b->sliceSerial = 0;
+  b->DropSlices();
   EnsureSlice(b);
   m_dirty |= kDirtyDescriptors | kDirtyComputeDescriptors | kDirtyVertexBuffers | kDirtyIndexBuffer;
 }
@@ -98,7 +98,7 @@ void ContextImpl::UpdateSubresource(Resource* dst, uint32_t subresource, const B
     if (subresource != 0 || left >= right || right > size) return;
     if (b->IsDynamic()) {
       std::memcpy(b->shadow.data() + left, data, right - left);
-      b->sliceSerial = 0;
+      b->DropSlices();
       EnsureSlice(b);
       m_dirty |= kDirtyDescriptors | kDirtyComputeDescriptors | kDirtyVertexBuffers | kDirtyIndexBuffer;
       return;
@@ -108,8 +108,9 @@ void ContextImpl::UpdateSubresource(Resource* dst, uint32_t subresource, const B
       std::memcpy(static_cast<uint8_t*>(b->memory.mapped) + left, data, right - left);
       return;
     }
+    UseMainLane();
     RingSlice s;
-    if (!m_frames[m_frameIndex].ring.Allocate(right - left, &s)) return;
+    if (!m_frames[m_frameIndex].lanes[kMainLane].ring.Allocate(right - left, &s)) return;
     std::memcpy(s.data, data, right - left);
     EndRendering();
     FullBarrier();
@@ -129,8 +130,9 @@ void ContextImpl::UpdateSubresource(Resource* dst, uint32_t subresource, const B
   const uint32_t rowBytes = (b.right - b.left) * bpp, rows = b.bottom - b.top;
   if (rowPitch == 0) rowPitch = rowBytes;
   if (rowPitch < rowBytes) return;
+  UseMainLane();
   RingSlice s;
-  if (!m_frames[m_frameIndex].ring.Allocate(static_cast<VkDeviceSize>(rowBytes) * rows, &s)) return;
+  if (!m_frames[m_frameIndex].lanes[kMainLane].ring.Allocate(static_cast<VkDeviceSize>(rowBytes) * rows, &s)) return;
   for (uint32_t y = 0; y < rows; ++y)
     std::memcpy(s.data + static_cast<size_t>(y) * rowBytes, static_cast<const uint8_t*>(data) + size_t(y) * rowPitch,
                 rowBytes);
@@ -154,6 +156,7 @@ void ContextImpl::CopyResource(Resource* dst, Resource* src) {
     e->extra = IdOf(dst);
   }
   if (!dst || !src || dst == src || dst->GetType() != src->GetType() || !m_recording || m_device->lost()) return;
+  UseMainLane();
   VkCommandBuffer c = cmd();
   if (dst->GetType() == RESOURCE_DIMENSION_BUFFER) {
     BufferImpl* d = Impl<BufferImpl>(dst);
@@ -163,8 +166,8 @@ void ContextImpl::CopyResource(Resource* dst, Resource* src) {
     VkDeviceSize fromOffset = 0;
     if (s->IsDynamic()) {
       if (!EnsureSlice(s)) return;
-      from = s->sliceBuffer;
-      fromOffset = s->sliceOffset;
+      from = s->slices[kMainLane].buffer;
+      fromOffset = s->slices[kMainLane].offset;
     }
     EndRendering();
     FullBarrier();
@@ -223,6 +226,7 @@ void ContextImpl::GenerateMips(ShaderResourceView* view) {
   SRVImpl* v = Impl<SRVImpl>(view);
   TextureImpl* t = v->texture;
   if (!t || v->mipCount < 2 || (t->aspect & VK_IMAGE_ASPECT_DEPTH_BIT)) return;
+  UseMainLane();
   VkFormatProperties fp;
   vkGetPhysicalDeviceFormatProperties(m_device->vkPhysical(), t->format, &fp);
   const VkFilter filter = (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT)
@@ -267,6 +271,7 @@ bool ContextImpl::ReadbackCommon(TextureImpl* t, uint32_t sub, std::vector<uint8
   VkBuffer buffer = VK_NULL_HANDLE;
   Memory memory;
   if (FAILED(m_device->CreateRawBuffer(total, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, &buffer, &memory))) return false;
+  UseMainLane();
   EndRendering();
   Transition(t, mip, 1, layer, 1, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
   FullBarrier();

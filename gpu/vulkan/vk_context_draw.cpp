@@ -4,22 +4,100 @@
 #include <cstring>
 
 #include "gpu/vulkan/vk_context.h"
+#include "gpu/vulkan/vk_inline_lane.h"
 
 namespace gpu::vk {
 
 namespace {
 constexpr VkDescriptorBufferInfo kNullBuffer{VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
 
-bool ShaderReadable(const SRVImpl* v) {
+// The CPU driver bins a target in 64 x 64 tiles and gives each tile to one thread, so a
+// target of a tile or two cannot use more than that many; there the inline lane draws the
+// pass in a fraction of the time the threads take to start and join. A target of a few
+// tiles is about even and stays where the work already is (a hand-over costs a wait).
+constexpr uint32_t kBinSize = 64;
+constexpr uint64_t kInlineTiles = 2;  // 80 x 45 and smaller
+constexpr uint64_t kEitherTiles = 6;  // up to 160 x 90
+
+bool ShaderReadable(const SRVImpl* v, uint32_t lane) {
   const TextureImpl* t = v->texture;
   if (t->pendingClears) return false;  // the clear is recorded by the transition
   const uint32_t mips = t->GetDesc().MipLevels;
+  const std::vector<VkImageLayout>& layouts = t->LayoutsOn(lane);
   for (uint32_t l = v->firstLayer; l < v->firstLayer + v->layerCount; ++l)
     for (uint32_t m = v->firstMip; m < v->firstMip + v->mipCount; ++m)
-      if (t->layouts[l * mips + m] != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) return false;
+      if (layouts[l * mips + m] != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) return false;
   return true;
 }
 }  // namespace
+
+// ---- lanes ----
+
+uint64_t ContextImpl::TargetTiles() const {
+  uint32_t w = UINT32_MAX, h = UINT32_MAX;
+  for (uint32_t i = 0; i < m_state.numTargets; ++i) {
+    if (const RTVImpl* v = m_state.targets[i]) {
+      w = std::min(w, v->width);
+      h = std::min(h, v->height);
+    }
+  }
+  if (const DSVImpl* d = m_state.depth) {
+    w = std::min(w, d->width);
+    h = std::min(h, d->height);
+  }
+  if (w == UINT32_MAX) return UINT64_MAX;
+  return uint64_t{(w + kBinSize - 1) / kBinSize} * ((h + kBinSize - 1) / kBinSize);
+}
+
+bool ContextImpl::InlineReady() {
+  InlineLane* lane = m_device->inlineLane();
+  for (uint32_t i = 0; i < m_state.numTargets; ++i)
+    if (m_state.targets[i] && !lane->Twin(m_state.targets[i])) return false;
+  if (m_state.depth && !lane->Twin(m_state.depth)) return false;
+  if (!m_device->pipelines()->BuildInline(m_cached, CurrentGraphicsState())) return false;
+  for (const LayoutBinding& lb : m_layout->bindings) {
+    const BoundState::Stage& st = m_state.stages[lb.stage];
+    for (uint32_t k = 0; k < lb.count; ++k) {
+      const uint32_t slot = lb.reg + k;
+      bool ok = true;
+      switch (lb.kind) {
+        case spirv::BindingKind::UniformBuffer:
+          if (BufferImpl* b = slot < kConstantBufferSlots ? st.constantBuffers[slot] : nullptr) ok = lane->Twin(b);
+          break;
+        case spirv::BindingKind::StorageBufferReadOnly:
+        case spirv::BindingKind::SampledImage:
+          if (SRVImpl* v = slot < kShaderResourceSlots ? st.resources[slot] : nullptr) ok = lane->Twin(v);
+          if (lb.kind == spirv::BindingKind::SampledImage) ok = ok && lane->Twin(m_device->emptyTexture(lb.dim));
+          break;
+        case spirv::BindingKind::Sampler: {
+          SamplerImpl* s = slot < kSamplerSlots ? st.samplers[slot] : nullptr;
+          ok = lane->Twin(s ? s : m_device->defaultSampler());
+          break;
+        }
+        default: break;
+      }
+      if (!ok) return false;
+    }
+  }
+  const uint32_t n = m_state.layout ? m_state.layout->slotCount : 0u;
+  for (uint32_t i = 0; i < n && i < kVertexBufferSlots; ++i)
+    if (m_state.vertexBuffers[i] && !lane->Twin(m_state.vertexBuffers[i])) return false;
+  return !m_state.indexBuffer || lane->Twin(m_state.indexBuffer);
+}
+
+void ContextImpl::PickLane(uint32_t dirty) {
+  uint32_t lane = m_lane;
+  if (!m_rendering) {
+    const uint64_t tiles = TargetTiles();
+    const bool want = tiles <= kInlineTiles || (tiles <= kEitherTiles && m_lane == kInlineLane);
+    lane = want && InlineReady() ? kInlineLane : kMainLane;
+  } else if (m_lane == kInlineLane &&
+             (dirty & (kDirtyPipeline | kDirtyDescriptors | kDirtyVertexBuffers | kDirtyIndexBuffer)) &&
+             !InlineReady()) {
+    lane = kMainLane;  // the pass goes on there, loading what this lane drew
+  }
+  if (lane != m_lane) SwitchLane(lane);
+}
 
 // ---- rendering scope ----
 
@@ -57,7 +135,7 @@ bool ContextImpl::BeginRendering() {
     a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     RTVImpl* v = m_state.targets[i];
     if (!v) continue;
-    a.imageView = v->view;
+    a.imageView = v->ViewOn(m_lane);
     const uint32_t mips = v->texture->GetDesc().MipLevels;
     const uint32_t mip = v->subresource % mips, layer = v->subresource / mips;
     if (PendingClear* c = FindClear(v->texture, mip, layer); c && v->width == w && v->height == h) {
@@ -76,7 +154,7 @@ bool ContextImpl::BeginRendering() {
   ri.colorAttachmentCount = m_state.numTargets;
   ri.pColorAttachments = colors;
   if (DSVImpl* d = m_state.depth) {
-    depth.imageView = d->view;
+    depth.imageView = d->ViewOn(m_lane);
     depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -101,6 +179,7 @@ bool ContextImpl::BeginRendering() {
   m_rendering = true;
   m_renderExtent = {w, h};
   ++m_counters.RenderPasses;
+  if (m_lane == kInlineLane) ++m_counters.InlinePasses;
   m_dirty |= kDirtyViewport;
   return true;
 }
@@ -127,12 +206,12 @@ GraphicsState ContextImpl::CurrentGraphicsState() const {
 bool ContextImpl::ResolvePipeline() {
   const GraphicsState s = CurrentGraphicsState();
   bool created = false;
-  const CachedPipeline& p = m_device->pipelines()->Get(MakeKey(s), s, &created);
+  CachedPipeline& p = m_device->pipelines()->Get(MakeKey(s), s, &created);
   if (created) ++m_counters.PipelinesCreated;
-  m_pipeline = p.pipeline;
+  m_cached = &p;
   m_layout = p.layout;
   m_dirty &= ~kDirtyPipeline;
-  return m_pipeline != VK_NULL_HANDLE;
+  return p.pipeline != VK_NULL_HANDLE;
 }
 
 HRESULT ContextImpl::PrecompileCurrentPipeline() {
@@ -147,13 +226,12 @@ HRESULT ContextImpl::PrecompileCurrentPipeline() {
 // ---- descriptors and buffers ----
 
 bool ContextImpl::EnsureSlice(BufferImpl* b) {
-  if (b->sliceSerial == m_serial) return true;
+  BufferImpl::Slice& slice = b->slices[m_lane];
+  if (slice.serial == m_serial) return true;
   RingSlice s;
-  if (!m_frames[m_frameIndex].ring.Allocate(b->GetDesc().ByteWidth, &s)) return false;
+  if (!m_frames[m_frameIndex].lanes[m_lane].ring.Allocate(b->GetDesc().ByteWidth, &s)) return false;
   std::memcpy(s.data, b->shadow.data(), b->shadow.size());
-  b->sliceBuffer = s.buffer;
-  b->sliceOffset = s.offset;
-  b->sliceSerial = m_serial;
+  slice = {s.buffer, s.offset, m_serial};
   return true;
 }
 
@@ -175,8 +253,8 @@ uint32_t ContextImpl::BuildDescriptors(const PipelineLayout& layout, bool comput
           BufferImpl* b = slot < kConstantBufferSlots ? st.constantBuffers[slot] : nullptr;
           VkDescriptorBufferInfo info = kNullBuffer;
           if (b && (b->GetDesc().BindFlags & BIND_CONSTANT_BUFFER)) {
-            if (!b->IsDynamic()) info = {b->buffer, 0, b->GetDesc().ByteWidth};
-            else if (EnsureSlice(b)) info = {b->sliceBuffer, b->sliceOffset, b->GetDesc().ByteWidth};
+            if (!b->IsDynamic()) info = {b->BufferOn(m_lane), 0, b->GetDesc().ByteWidth};
+            else if (EnsureSlice(b)) info = {b->slices[m_lane].buffer, b->slices[m_lane].offset, b->GetDesc().ByteWidth};
           }
           m_bufferInfos[bi++] = info;
         }
@@ -188,8 +266,9 @@ uint32_t ContextImpl::BuildDescriptors(const PipelineLayout& layout, bool comput
           SRVImpl* v = slot < kShaderResourceSlots ? st.resources[slot] : nullptr;
           VkDescriptorBufferInfo info = kNullBuffer;
           if (v && v->buffer) {
-            if (!v->buffer->IsDynamic()) info = {v->buffer->buffer, v->offset, v->range};
-            else if (EnsureSlice(v->buffer)) info = {v->buffer->sliceBuffer, v->buffer->sliceOffset + v->offset, v->range};
+            const BufferImpl::Slice& slice = v->buffer->slices[m_lane];
+            if (!v->buffer->IsDynamic()) info = {v->buffer->BufferOn(m_lane), v->offset, v->range};
+            else if (EnsureSlice(v->buffer)) info = {slice.buffer, slice.offset + v->offset, v->range};
           }
           m_bufferInfos[bi++] = info;
         }
@@ -211,8 +290,8 @@ uint32_t ContextImpl::BuildDescriptors(const PipelineLayout& layout, bool comput
           // of the wrong kind (2D for a cube) reads as unbound too.
           if (!v || !v->texture || v->dim != lb.dim || (!compute && IsTarget(v->texture)))
             v = m_device->emptyTexture(lb.dim);
-          VkDescriptorImageInfo info{VK_NULL_HANDLE, v->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-          if (!ShaderReadable(v) && m_pendingViewCount < kMaxDescriptors) m_pendingViews[m_pendingViewCount++] = v;
+          VkDescriptorImageInfo info{VK_NULL_HANDLE, v->ViewOn(m_lane), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+          if (!ShaderReadable(v, m_lane) && m_pendingViewCount < kMaxDescriptors) m_pendingViews[m_pendingViewCount++] = v;
           m_imageInfos[ii++] = info;
         }
         break;
@@ -222,7 +301,7 @@ uint32_t ContextImpl::BuildDescriptors(const PipelineLayout& layout, bool comput
           const uint32_t slot = lb.reg + k;
           SamplerImpl* s = slot < kSamplerSlots ? st.samplers[slot] : nullptr;
           if (!s) s = m_device->defaultSampler();
-          m_imageInfos[ii++] = {s->sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+          m_imageInfos[ii++] = {s->SamplerOn(m_lane), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
         }
         break;
       case spirv::BindingKind::StorageImage:
@@ -250,11 +329,11 @@ void ContextImpl::BindVertexAndIndexBuffers() {
           m_state.strides[i] > 2048)
         strides[i] = 0;
       else if (!b->IsDynamic()) {
-        buffers[i] = b->buffer;
+        buffers[i] = b->BufferOn(m_lane);
         offsets[i] = m_state.offsets[i];
       } else if (EnsureSlice(b)) {
-        buffers[i] = b->sliceBuffer;
-        offsets[i] = b->sliceOffset + m_state.offsets[i];
+        buffers[i] = b->slices[m_lane].buffer;
+        offsets[i] = b->slices[m_lane].offset + m_state.offsets[i];
       }
     }
     vkCmdBindVertexBuffers2(c, 0, n, buffers, offsets, nullptr, strides);
@@ -264,9 +343,9 @@ void ContextImpl::BindVertexAndIndexBuffers() {
     BufferImpl* b = m_state.indexBuffer;
     const VkIndexType type = m_state.indexFormat == FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32;
     if (!b->IsDynamic()) {
-      vkCmdBindIndexBuffer(c, b->buffer, m_state.indexOffset, type);
+      vkCmdBindIndexBuffer(c, b->BufferOn(m_lane), m_state.indexOffset, type);
     } else if (EnsureSlice(b)) {
-      vkCmdBindIndexBuffer(c, b->sliceBuffer, b->sliceOffset + m_state.indexOffset, type);
+      vkCmdBindIndexBuffer(c, b->slices[m_lane].buffer, b->slices[m_lane].offset + m_state.indexOffset, type);
     }
     m_dirty &= ~kDirtyIndexBuffer;
   }
@@ -301,8 +380,14 @@ bool ContextImpl::PrepareDraw() {
   if (m_state.numTargets == 0 && !m_state.depth) return false;
   const Viewport& v = m_state.viewport;
   if (m_state.viewportSet && !(v.Width > 0.0f && v.Height > 0.0f)) return false;
+  const uint32_t dirty = m_dirty;
   if (m_dirty & kDirtyPipeline) ResolvePipeline();
-  if (!m_pipeline) return false;
+  if (!m_cached || !m_cached->pipeline) return false;
+  if (m_laneCount > 1) {
+    PickLane(dirty);
+    if (!m_recording) return false;
+  }
+  m_pipeline = m_cached->On(m_lane);
 
   const bool push = (m_dirty & kDirtyDescriptors) || m_pushedLayout != m_layout;
   uint32_t writes = 0;
@@ -329,7 +414,9 @@ bool ContextImpl::PrepareDraw() {
     m_boundPipeline = m_pipeline;
   }
   if (push) {
-    if (writes) m_pushDescriptors(c, VK_PIPELINE_BIND_POINT_GRAPHICS, m_layout->layout, 0, writes, m_writes);
+    if (writes)
+      m_lanes[m_lane].pushDescriptors(c, VK_PIPELINE_BIND_POINT_GRAPHICS, m_layout->LayoutOn(m_lane), 0, writes,
+                                      m_writes);
     m_pushedLayout = m_layout;
     m_dirty &= ~kDirtyDescriptors;
   }
@@ -399,6 +486,7 @@ void ContextImpl::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   if (!m_recording || m_device->lost() || !cs || !cs->pipeline || x == 0 || y == 0 || z == 0 || x > kMaxGroups ||
       y > kMaxGroups || z > kMaxGroups)
     return;
+  UseMainLane();
   EndRendering();
   const uint32_t writes = BuildDescriptors(*cs->layout, true);
   for (uint32_t i = 0; i < m_pendingViewCount; ++i) {
@@ -414,7 +502,7 @@ void ContextImpl::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
     vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_COMPUTE, cs->pipeline);
     m_boundCompute = cs->pipeline;
   }
-  if (writes) m_pushDescriptors(c, VK_PIPELINE_BIND_POINT_COMPUTE, cs->layout->layout, 0, writes, m_writes);
+  if (writes) m_lanes[kMainLane].pushDescriptors(c, VK_PIPELINE_BIND_POINT_COMPUTE, cs->layout->layout, 0, writes, m_writes);
   vkCmdDispatch(c, x, y, z);
   m_computeWritesPending = true;
   m_dirty &= ~kDirtyComputeDescriptors;

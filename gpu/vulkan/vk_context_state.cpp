@@ -1,9 +1,10 @@
 // The context's frames and its set calls: each compares, swaps references and marks
-// dirty bits; nothing here records Vulkan commands except frame begin and submit.
+// dirty bits; nothing here records Vulkan commands except the frames, the lanes and submits.
 #include <algorithm>
 #include <cstring>
 
 #include "gpu/vulkan/vk_context.h"
+#include "gpu/vulkan/vk_inline_lane.h"
 
 namespace gpu::vk {
 
@@ -24,35 +25,50 @@ bool Rebind(T*& slot, T* value) {
 ContextImpl::ContextImpl(DeviceImpl* device) : m_device(device) {}
 
 ContextImpl::~ContextImpl() {
-  VkDevice dev = m_device->vkDevice();
   for (Frame& f : m_frames) {
-    if (f.fence) vkDestroyFence(dev, f.fence, nullptr);
-    if (f.pool) vkDestroyCommandPool(dev, f.pool, nullptr);
-    f.ring.Destroy();
+    if (f.fence) vkDestroyFence(m_lanes[kMainLane].device, f.fence, nullptr);
+    for (uint32_t l = 0; l < m_laneCount; ++l) {
+      if (f.lanes[l].pool) vkDestroyCommandPool(m_lanes[l].device, f.lanes[l].pool, nullptr);
+      f.lanes[l].ring.Destroy();
+    }
   }
+  for (uint32_t l = 0; l < m_laneCount; ++l)
+    if (m_lanes[l].timeline) vkDestroySemaphore(m_lanes[l].device, m_lanes[l].timeline, nullptr);
 }
 
 HRESULT ContextImpl::Init() {
-  VkDevice dev = m_device->vkDevice();
-  m_pushDescriptors =
-      reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(vkGetDeviceProcAddr(dev, "vkCmdPushDescriptorSetKHR"));
-  if (!m_pushDescriptors) return DXGI_ERROR_UNSUPPORTED;
+  m_lanes[kMainLane] = {m_device->vkDevice(), m_device->queue(), m_device->queueFamily(), m_device};
+  if (InlineLane* lane = m_device->inlineLane()) {
+    m_lanes[kInlineLane] = {lane->vkDevice(), lane->queue(), lane->queueFamily(), lane};
+    m_laneCount = 2;
+  }
+  HRESULT hr = S_OK;
+  for (uint32_t l = 0; l < m_laneCount; ++l) {
+    Lane& lane = m_lanes[l];
+    lane.pushDescriptors = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+        vkGetDeviceProcAddr(lane.device, "vkCmdPushDescriptorSetKHR"));
+    if (!lane.pushDescriptors) return DXGI_ERROR_UNSUPPORTED;
+    if (m_laneCount > 1) {
+      VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+      type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+      VkSemaphoreCreateInfo sci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+      sci.pNext = &type;
+      if (FAILED(hr = m_device->Check(vkCreateSemaphore(lane.device, &sci, nullptr, &lane.timeline)))) return hr;
+    }
+  }
   const VkDeviceSize align = std::max<VkDeviceSize>(
       {m_device->caps().uniformAlign, m_device->caps().storageAlign, static_cast<VkDeviceSize>(16)});
   for (Frame& f : m_frames) {
-    VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-    pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    pci.queueFamilyIndex = m_device->queueFamily();
-    HRESULT hr = m_device->Check(vkCreateCommandPool(dev, &pci, nullptr, &f.pool));
-    if (FAILED(hr)) return hr;
-    VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    ai.commandPool = f.pool;
-    ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    ai.commandBufferCount = 1;
-    if (FAILED(hr = m_device->Check(vkAllocateCommandBuffers(dev, &ai, &f.cmd)))) return hr;
+    for (uint32_t l = 0; l < m_laneCount; ++l) {
+      VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+      pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+      pci.queueFamilyIndex = m_lanes[l].queueFamily;
+      if (FAILED(hr = m_device->Check(vkCreateCommandPool(m_lanes[l].device, &pci, nullptr, &f.lanes[l].pool))))
+        return hr;
+      f.lanes[l].ring.Init(m_lanes[l].buffers, align);
+    }
     VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    if (FAILED(hr = m_device->Check(vkCreateFence(dev, &fci, nullptr, &f.fence)))) return hr;
-    f.ring.Init(m_device, align);
+    if (FAILED(hr = m_device->Check(vkCreateFence(m_device->vkDevice(), &fci, nullptr, &f.fence)))) return hr;
   }
   return BeginFrame();
 }
@@ -62,17 +78,17 @@ void ContextImpl::Shutdown() {
   // Nothing is recording any more (a lost device): held clears only drop their references.
   while (m_clearCount) TakeClear(&m_clears[m_clearCount - 1]).tex->Release();
   WaitAll();
-  vkDeviceWaitIdle(m_device->vkDevice());
+  for (uint32_t l = 0; l < m_laneCount; ++l) vkDeviceWaitIdle(m_lanes[l].device);
   AssignState(BoundState{});
   m_trace = nullptr;
 }
 
-// ---- frames ----
+// ---- frames and lanes ----
 
 HRESULT ContextImpl::BeginFrame() {
   Frame& f = m_frames[m_frameIndex];
-  VkDevice dev = m_device->vkDevice();
   if (f.serial != 0) {
+    VkDevice dev = m_device->vkDevice();
     HRESULT hr = m_device->Check(vkWaitForFences(dev, 1, &f.fence, VK_TRUE, UINT64_MAX));
     vkResetFences(dev, 1, &f.fence);
     m_completed = std::max(m_completed, f.serial);
@@ -80,12 +96,33 @@ HRESULT ContextImpl::BeginFrame() {
     if (FAILED(hr)) return hr;
   }
   m_device->CollectGarbage(m_completed);
-  f.ring.Reset();
-  vkResetCommandPool(dev, f.pool, 0);
+  for (uint32_t l = 0; l < m_laneCount; ++l) {
+    f.lanes[l].ring.Reset();
+    vkResetCommandPool(m_lanes[l].device, f.lanes[l].pool, 0);
+    f.lanes[l].used = 0;
+  }
+  m_lane = kMainLane;
+  const HRESULT hr = BeginSegment();
+  m_recording = SUCCEEDED(hr);
+  return hr;
+}
+
+HRESULT ContextImpl::BeginSegment() {
+  LaneFrame& lf = m_frames[m_frameIndex].lanes[m_lane];
+  if (lf.used == lf.cmds.size()) {
+    VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    ai.commandPool = lf.pool;
+    ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    ai.commandBufferCount = 1;
+    VkCommandBuffer c = VK_NULL_HANDLE;
+    HRESULT hr = m_device->Check(vkAllocateCommandBuffers(m_lanes[m_lane].device, &ai, &c));
+    if (FAILED(hr)) return hr;
+    lf.cmds.push_back(c);
+  }
+  m_cmd = lf.cmds[lf.used++];
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  HRESULT hr = m_device->Check(vkBeginCommandBuffer(f.cmd, &bi));
-  m_recording = SUCCEEDED(hr);
+  const HRESULT hr = m_device->Check(vkBeginCommandBuffer(m_cmd, &bi));
   // A new command buffer starts with nothing bound.
   m_boundPipeline = VK_NULL_HANDLE;
   m_boundCompute = VK_NULL_HANDLE;
@@ -96,34 +133,74 @@ HRESULT ContextImpl::BeginFrame() {
   return hr;
 }
 
+HRESULT ContextImpl::SubmitSegment(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal,
+                                   VkFence fence) {
+  Lane& lane = m_lanes[m_lane];
+  HRESULT hr = m_device->Check(vkEndCommandBuffer(m_cmd));
+  if (FAILED(hr)) return hr;
+  if (m_laneCount > 1) {
+    // The lanes share every resource, and their queues know nothing of each other.
+    Lane& other = m_lanes[kLaneCount - 1 - m_lane];
+    if (other.submitted > other.waited) {
+      VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+      wi.semaphoreCount = 1;
+      wi.pSemaphores = &other.timeline;
+      wi.pValues = &other.submitted;
+      if (FAILED(hr = m_device->Check(vkWaitSemaphores(other.device, &wi, UINT64_MAX)))) return hr;
+      other.waited = other.submitted;
+    }
+  }
+  VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
+  cbi.commandBuffer = m_cmd;
+  VkSemaphoreSubmitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+  wi.semaphore = wait;
+  wi.stageMask = waitStage;
+  VkSemaphoreSubmitInfo signals[2];
+  uint32_t signalCount = 0;
+  if (signal) {
+    signals[signalCount] = {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    signals[signalCount].semaphore = signal;
+    signals[signalCount++].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  }
+  if (lane.timeline) {
+    signals[signalCount] = {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    signals[signalCount].semaphore = lane.timeline;
+    signals[signalCount].value = lane.submitted + 1;
+    signals[signalCount++].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  }
+  VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+  si.waitSemaphoreInfoCount = wait ? 1 : 0;
+  si.pWaitSemaphoreInfos = &wi;
+  si.signalSemaphoreInfoCount = signalCount;
+  si.pSignalSemaphoreInfos = signals;
+  si.commandBufferInfoCount = 1;
+  si.pCommandBufferInfos = &cbi;
+  hr = m_device->Check(vkQueueSubmit2(lane.queue, 1, &si, fence));
+  if (SUCCEEDED(hr) && lane.timeline) ++lane.submitted;
+  return hr;
+}
+
+void ContextImpl::SwitchLane(uint32_t lane) {
+  ++m_counters.HandOvers;
+  EndRendering();
+  FlushBarriers();
+  SubmitSegment(VK_NULL_HANDLE, 0, VK_NULL_HANDLE, VK_NULL_HANDLE);
+  m_lane = lane;
+  m_recording = SUCCEEDED(BeginSegment());
+}
+
 HRESULT ContextImpl::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal) {
   if (!m_recording) return m_device->lost() ? DXGI_ERROR_DEVICE_REMOVED : E_FAIL;
+  // The frame ends on the main lane: its fence and the swap chain's semaphores are there.
+  UseMainLane();
   // Held-back clears are not carried into the next frame's command buffer.
   MaterializeAllClears();
   FlushBarriers();
   EndRendering();
   Frame& f = m_frames[m_frameIndex];
+  HRESULT hr = m_recording ? SubmitSegment(wait, waitStage, signal, f.fence) : E_FAIL;
   m_recording = false;
-  HRESULT hr = m_device->Check(vkEndCommandBuffer(f.cmd));
-  if (SUCCEEDED(hr)) {
-    VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
-    cbi.commandBuffer = f.cmd;
-    VkSemaphoreSubmitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    wi.semaphore = wait;
-    wi.stageMask = waitStage;
-    VkSemaphoreSubmitInfo si2{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    si2.semaphore = signal;
-    si2.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
-    si.waitSemaphoreInfoCount = wait ? 1 : 0;
-    si.pWaitSemaphoreInfos = &wi;
-    si.signalSemaphoreInfoCount = signal ? 1 : 0;
-    si.pSignalSemaphoreInfos = &si2;
-    si.commandBufferInfoCount = 1;
-    si.pCommandBufferInfos = &cbi;
-    hr = m_device->Check(vkQueueSubmit2(m_device->queue(), 1, &si, f.fence));
-    if (SUCCEEDED(hr)) f.serial = m_serial;
-  }
+  if (SUCCEEDED(hr)) f.serial = m_serial;
   ++m_serial;
   m_frameIndex = (m_frameIndex + 1) % kFramesInFlight;
   const HRESULT next = BeginFrame();

@@ -105,16 +105,17 @@ void ContextImpl::FlushBarriers() {
 
 void ContextImpl::QueueTransition(TextureImpl* tex, uint32_t firstMip, uint32_t mipCount, uint32_t firstLayer,
                                   uint32_t layerCount, VkImageLayout layout) {
-  if (!tex->image) return;
+  if (!tex->ImageOn(m_lane)) return;
   if (tex->pendingClears) {
     // The image is about to be used some other way: its held-back clears happen first.
     FlushBarriers();
     MaterializeClears(tex);
   }
   const uint32_t mips = tex->GetDesc().MipLevels;
+  std::vector<VkImageLayout>& layouts = tex->LayoutsOn(m_lane);
   for (uint32_t l = firstLayer; l < firstLayer + layerCount; ++l) {
     for (uint32_t m = firstMip; m < firstMip + mipCount; ++m) {
-      VkImageLayout& current = tex->layouts[l * mips + m];
+      VkImageLayout& current = layouts[l * mips + m];
       if (current == layout) continue;
       if (m_imageBarrierCount == kMaxImageBarriers) FlushBarriers();
       const Scope src = SourceScope(current), dst = DestinationScope(layout);
@@ -127,7 +128,7 @@ void ContextImpl::QueueTransition(TextureImpl* tex, uint32_t firstMip, uint32_t 
       b.oldLayout = current;
       b.newLayout = layout;
       b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-      b.image = tex->image;
+      b.image = tex->ImageOn(m_lane);
       b.subresourceRange = {tex->aspect, m, 1, l, 1};
       current = layout;
     }
@@ -168,10 +169,10 @@ void ContextImpl::RecordClear(const PendingClear& c) {
   FullBarrier();  // earlier writes of the same layout (a previous clear or copy)
   VkImageSubresourceRange range{c.aspect, c.mip, 1, c.layer, 1};
   if (c.aspect & VK_IMAGE_ASPECT_COLOR_BIT)
-    vkCmdClearColorImage(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &c.value.color, 1, &range);
+    vkCmdClearColorImage(cmd(), t->ImageOn(m_lane), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &c.value.color, 1, &range);
   else
-    vkCmdClearDepthStencilImage(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &c.value.depthStencil, 1,
-                                &range);
+    vkCmdClearDepthStencilImage(cmd(), t->ImageOn(m_lane), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                &c.value.depthStencil, 1, &range);
 }
 
 void ContextImpl::MaterializeClears(TextureImpl* tex) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gpu/vulkan/vk_context.h"
+#include "gpu/vulkan/vk_inline_lane.h"
 #include "gpu/vulkan/vk_pipeline_cache.h"
 
 namespace gpu::vk {
@@ -17,8 +18,11 @@ HRESULT DeviceImpl::Init(const DeviceCreateInfo& info) {
   if (FAILED(hr)) return hr;
   hr = PickPhysicalDevice();
   if (FAILED(hr)) return hr;
+  m_caps.hostMemory = InlineLane::Wanted(m_physical);
   hr = CreateLogicalDevice();
   if (FAILED(hr)) return hr;
+  // Before anything is made: every texture and buffer must be in memory both lanes share.
+  if (m_caps.hostMemory) m_inline = InlineLane::Create(this, m_validating);
 
   VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT | VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -66,35 +70,36 @@ HRESULT DeviceImpl::Init(const DeviceCreateInfo& info) {
   return S_OK;
 }
 
-HRESULT DeviceImpl::CreateLogicalDevice() {
+HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, DeviceCaps* caps, VkDevice* device,
+                              VkQueue* queue) {
   VkPhysicalDeviceProperties2 props2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
   VkPhysicalDevicePushDescriptorPropertiesKHR push{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
   props2.pNext = &push;
-  vkGetPhysicalDeviceProperties2(m_physical, &props2);
+  vkGetPhysicalDeviceProperties2(physical, &props2);
   const VkPhysicalDeviceLimits& lim = props2.properties.limits;
-  m_caps.maxPushDescriptors = push.maxPushDescriptors;
-  m_caps.uniformAlign = std::max<VkDeviceSize>(lim.minUniformBufferOffsetAlignment, 16);
-  m_caps.storageAlign = std::max<VkDeviceSize>(lim.minStorageBufferOffsetAlignment, 16);
+  caps->maxPushDescriptors = push.maxPushDescriptors;
+  caps->uniformAlign = std::max<VkDeviceSize>(lim.minUniformBufferOffsetAlignment, 16);
+  caps->storageAlign = std::max<VkDeviceSize>(lim.minStorageBufferOffsetAlignment, 16);
 
   VkPhysicalDeviceFeatures supported;
-  vkGetPhysicalDeviceFeatures(m_physical, &supported);
-  m_caps.fillModeNonSolid = supported.fillModeNonSolid;
-  m_caps.depthClamp = supported.depthClamp;
-  m_caps.samplerAnisotropy = supported.samplerAnisotropy;
+  vkGetPhysicalDeviceFeatures(physical, &supported);
+  caps->fillModeNonSolid = supported.fillModeNonSolid;
+  caps->depthClamp = supported.depthClamp;
+  caps->samplerAnisotropy = supported.samplerAnisotropy;
 
   // D24S8 where it can be both a depth target and sampled, else the 32-bit float depth
   // with stencil that every device has.
   VkFormatProperties fp;
-  vkGetPhysicalDeviceFormatProperties(m_physical, VK_FORMAT_D24_UNORM_S8_UINT, &fp);
+  vkGetPhysicalDeviceFormatProperties(physical, VK_FORMAT_D24_UNORM_S8_UINT, &fp);
   const VkFormatFeatureFlags need = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT |
                                     VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT |
                                     VK_FORMAT_FEATURE_TRANSFER_SRC_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
-  m_caps.depthFormat = (fp.optimalTilingFeatures & need) == need ? VK_FORMAT_D24_UNORM_S8_UINT
+  caps->depthFormat = (fp.optimalTilingFeatures & need) == need ? VK_FORMAT_D24_UNORM_S8_UINT
                                                                  : VK_FORMAT_D32_SFLOAT_S8_UINT;
 
   const float priority = 1.0f;
   VkDeviceQueueCreateInfo qci{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
-  qci.queueFamilyIndex = m_queueFamily;
+  qci.queueFamilyIndex = queueFamily;
   qci.queueCount = 1;
   qci.pQueuePriorities = &priority;
 
@@ -103,10 +108,12 @@ HRESULT DeviceImpl::CreateLogicalDevice() {
   VkPhysicalDeviceVulkan12Features s12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
   VkPhysicalDeviceFeatures2 sf2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   sf2.pNext = &s12;
-  vkGetPhysicalDeviceFeatures2(m_physical, &sf2);
-  m_caps.mirrorClampToEdge = s12.samplerMirrorClampToEdge;
+  vkGetPhysicalDeviceFeatures2(physical, &sf2);
+  caps->mirrorClampToEdge = s12.samplerMirrorClampToEdge;
   VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
   f12.samplerMirrorClampToEdge = s12.samplerMirrorClampToEdge;
+  caps->hostMemory = caps->hostMemory && s12.timelineSemaphore;
+  f12.timelineSemaphore = caps->hostMemory;
   f12.pNext = &robust;
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   f13.dynamicRendering = VK_TRUE;
@@ -122,7 +129,8 @@ HRESULT DeviceImpl::CreateLogicalDevice() {
   f2.pNext = &f13;
 
   std::vector<const char*> exts = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME};
-  if (m_caps.swapchain) exts.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  if (caps->swapchain) exts.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  if (caps->hostMemory) exts.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 
   VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   dci.pNext = &f2;
@@ -130,10 +138,14 @@ HRESULT DeviceImpl::CreateLogicalDevice() {
   dci.pQueueCreateInfos = &qci;
   dci.enabledExtensionCount = static_cast<uint32_t>(exts.size());
   dci.ppEnabledExtensionNames = exts.data();
-  HRESULT hr = Check(vkCreateDevice(m_physical, &dci, nullptr, &m_device));
-  if (FAILED(hr)) return hr;
-  vkGetDeviceQueue(m_device, m_queueFamily, 0, &m_queue);
+  const VkResult r = vkCreateDevice(physical, &dci, nullptr, device);
+  if (r != VK_SUCCESS) return ToHResult(r);
+  vkGetDeviceQueue(*device, queueFamily, 0, queue);
   return S_OK;
+}
+
+HRESULT DeviceImpl::CreateLogicalDevice() {
+  return CreateLogicalDeviceOn(m_physical, m_queueFamily, &m_caps, &m_device, &m_queue);
 }
 
 DeviceImpl::~DeviceImpl() {
@@ -143,20 +155,17 @@ DeviceImpl::~DeviceImpl() {
     m_pipelines.reset();
     CollectGarbage(UINT64_MAX);
     for (auto& [key, pl] : m_layouts) {
+      if (m_inline) m_inline->DestroyTwin(pl.get());
       vkDestroyPipelineLayout(m_device, pl->layout, nullptr);
       vkDestroyDescriptorSetLayout(m_device, pl->setLayout, nullptr);
     }
     m_layouts.clear();
+    m_inline.reset();
     if (m_oneShotFence) vkDestroyFence(m_device, m_oneShotFence, nullptr);
     if (m_oneShotPool) vkDestroyCommandPool(m_device, m_oneShotPool, nullptr);
     vkDestroyDevice(m_device, nullptr);
   }
-  if (m_messenger) {
-    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-        vkGetInstanceProcAddr(m_instance, "vkDestroyDebugUtilsMessengerEXT"));
-    if (destroy) destroy(m_instance, m_messenger, nullptr);
-  }
-  if (m_instance) vkDestroyInstance(m_instance, nullptr);
+  DestroyVkInstance(m_instance, m_messenger);
 }
 
 void DeviceImpl::FinalRelease() {
@@ -190,6 +199,7 @@ HRESULT DeviceImpl::Check(VkResult result) {
 void DeviceImpl::WaitIdle() {
   if (m_context) m_context->WaitAll();
   if (m_device) vkDeviceWaitIdle(m_device);
+  if (m_inline) vkDeviceWaitIdle(m_inline->vkDevice());
 }
 
 // ---- memory ----
@@ -228,9 +238,16 @@ HRESULT DeviceImpl::AllocateBufferMemory(VkBuffer buffer, bool hostVisible, Memo
   return S_OK;
 }
 
-HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out) {
+HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out, bool shared) {
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(m_device, image, &req);
+  if (shared) {
+    out->hostSize = req.size;
+    if (!(out->host = AllocateHostBlock(&out->hostSize))) return E_OUTOFMEMORY;
+    HRESULT hr = ImportHostMemory(m_device, out->host, out->hostSize, req.memoryTypeBits, &out->memory);
+    if (FAILED(hr)) return hr;
+    return Check(vkBindImageMemory(m_device, image, out->memory, 0));
+  }
   const int type = FindMemoryType(m_memProps, req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   if (type < 0) return E_OUTOFMEMORY;
   VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
@@ -239,6 +256,31 @@ HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out) {
   HRESULT hr = Check(vkAllocateMemory(m_device, &ai, nullptr, &out->memory));
   if (FAILED(hr)) return hr;
   return Check(vkBindImageMemory(m_device, image, out->memory, 0));
+}
+
+void DeviceImpl::DestroyRawBuffer(VkBuffer buffer, const Memory& memory) {
+  vkDestroyBuffer(m_device, buffer, nullptr);
+  vkFreeMemory(m_device, memory.memory, nullptr);
+}
+
+HRESULT DeviceImpl::CreateStorageBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer* buffer,
+                                        Memory* memory) {
+  if (!m_inline) return CreateRawBuffer(size, usage, false, buffer, memory);
+  VkExternalMemoryBufferCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
+  external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkBufferCreateInfo bci{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  bci.pNext = &external;
+  bci.size = size;
+  bci.usage = usage;
+  HRESULT hr = Check(vkCreateBuffer(m_device, &bci, nullptr, buffer));
+  if (FAILED(hr)) return hr;
+  VkMemoryRequirements req;
+  vkGetBufferMemoryRequirements(m_device, *buffer, &req);
+  memory->hostSize = req.size;
+  if (!(memory->host = AllocateHostBlock(&memory->hostSize))) return E_OUTOFMEMORY;
+  hr = ImportHostMemory(m_device, memory->host, memory->hostSize, req.memoryTypeBits, &memory->memory);
+  if (FAILED(hr)) return hr;
+  return Check(vkBindBufferMemory(m_device, *buffer, memory->memory, 0));
 }
 
 HRESULT DeviceImpl::CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible,
@@ -303,14 +345,18 @@ HRESULT DeviceImpl::EndOneShot(VkCommandBuffer cmd) {
 
 // ---- deferred destruction ----
 
-void DeviceImpl::DeferDestroy(VkObjectType type, uint64_t handle) {
+void DeviceImpl::DeferDestroy(VkObjectType type, uint64_t handle, uint32_t lane) {
   if (!handle) return;
   const uint64_t serial = m_context ? m_context->recordSerial() : 0;
-  m_garbage.push_back({serial, type, handle});
+  m_garbage.push_back({serial, type, handle, lane});
 }
 
-void DeviceImpl::DeferFree(VkDeviceMemory memory) {
-  DeferDestroy(VK_OBJECT_TYPE_DEVICE_MEMORY, reinterpret_cast<uint64_t>(memory));
+void DeviceImpl::DeferFree(VkDeviceMemory memory, uint32_t lane) {
+  DeferDestroy(VK_OBJECT_TYPE_DEVICE_MEMORY, reinterpret_cast<uint64_t>(memory), lane);
+}
+
+void DeviceImpl::DeferFreeHost(void* host) {
+  DeferDestroy(VK_OBJECT_TYPE_UNKNOWN, reinterpret_cast<uint64_t>(host));
 }
 
 void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
@@ -319,6 +365,14 @@ void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
     const Garbage& g = m_garbage[i];
     if (g.serial > completedSerial) {
       m_garbage[kept++] = g;
+      continue;
+    }
+    if (g.type == VK_OBJECT_TYPE_UNKNOWN) {
+      std::free(reinterpret_cast<void*>(g.handle));
+      continue;
+    }
+    if (g.lane != kMainLane) {
+      if (m_inline) m_inline->Destroy(g.type, g.handle);
       continue;
     }
     switch (g.type) {
@@ -351,6 +405,36 @@ void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
 }
 
 // ---- pipeline layouts ----
+
+HRESULT CreateLayoutObjects(VkDevice device, const std::vector<LayoutBinding>& bindings,
+                            VkDescriptorSetLayout* setLayout, VkPipelineLayout* layout) {
+  static constexpr VkShaderStageFlags kStageBits[4] = {VK_SHADER_STAGE_VERTEX_BIT, VK_SHADER_STAGE_GEOMETRY_BIT,
+                                                       VK_SHADER_STAGE_FRAGMENT_BIT, VK_SHADER_STAGE_COMPUTE_BIT};
+  std::vector<VkDescriptorSetLayoutBinding> vkb;
+  for (const LayoutBinding& b : bindings) {
+    VkDescriptorSetLayoutBinding x{};
+    x.binding = b.binding;
+    x.descriptorType = b.type;
+    x.descriptorCount = b.count;
+    x.stageFlags = kStageBits[b.stage];
+    vkb.push_back(x);
+  }
+  VkDescriptorSetLayoutCreateInfo sci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  sci.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+  sci.bindingCount = static_cast<uint32_t>(vkb.size());
+  sci.pBindings = vkb.data();
+  VkResult r = vkCreateDescriptorSetLayout(device, &sci, nullptr, setLayout);
+  if (r != VK_SUCCESS) return ToHResult(r);
+  VkPipelineLayoutCreateInfo lci{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  lci.setLayoutCount = 1;
+  lci.pSetLayouts = setLayout;
+  if ((r = vkCreatePipelineLayout(device, &lci, nullptr, layout)) != VK_SUCCESS) {
+    vkDestroyDescriptorSetLayout(device, *setLayout, nullptr);
+    *setLayout = VK_NULL_HANDLE;
+    return ToHResult(r);
+  }
+  return S_OK;
+}
 
 const PipelineLayout* DeviceImpl::GetPipelineLayout(const spirv::Module* const* modules, uint32_t count,
                                                     HRESULT* hr) {
@@ -402,34 +486,13 @@ const PipelineLayout* DeviceImpl::GetPipelineLayout(const spirv::Module* const* 
   auto it = m_layouts.find(key);
   if (it != m_layouts.end()) return it->second.get();
 
-  static constexpr VkShaderStageFlags kStageBits[4] = {VK_SHADER_STAGE_VERTEX_BIT, VK_SHADER_STAGE_GEOMETRY_BIT,
-                                                       VK_SHADER_STAGE_FRAGMENT_BIT, VK_SHADER_STAGE_COMPUTE_BIT};
-  std::vector<VkDescriptorSetLayoutBinding> vkb;
-  for (const LayoutBinding& b : bindings) {
-    if (!vkb.empty() && vkb.back().binding == b.binding) {
+  for (size_t i = 1; i < bindings.size(); ++i)
+    if (bindings[i].binding == bindings[i - 1].binding) {
       *hr = E_INVALIDARG;  // two stages claiming one binding: outside the binding model
       return nullptr;
     }
-    VkDescriptorSetLayoutBinding x{};
-    x.binding = b.binding;
-    x.descriptorType = b.type;
-    x.descriptorCount = b.count;
-    x.stageFlags = kStageBits[b.stage];
-    vkb.push_back(x);
-  }
   auto pl = std::make_unique<PipelineLayout>();
-  VkDescriptorSetLayoutCreateInfo sci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  sci.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
-  sci.bindingCount = static_cast<uint32_t>(vkb.size());
-  sci.pBindings = vkb.data();
-  if (FAILED(*hr = Check(vkCreateDescriptorSetLayout(m_device, &sci, nullptr, &pl->setLayout)))) return nullptr;
-  VkPipelineLayoutCreateInfo lci{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  lci.setLayoutCount = 1;
-  lci.pSetLayouts = &pl->setLayout;
-  if (FAILED(*hr = Check(vkCreatePipelineLayout(m_device, &lci, nullptr, &pl->layout)))) {
-    vkDestroyDescriptorSetLayout(m_device, pl->setLayout, nullptr);
-    return nullptr;
-  }
+  if (FAILED(*hr = CreateLayoutObjects(m_device, bindings, &pl->setLayout, &pl->layout))) return nullptr;
   pl->bindings = std::move(bindings);
   pl->descriptorCount = total;
   const PipelineLayout* result = pl.get();

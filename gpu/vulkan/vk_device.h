@@ -14,6 +14,7 @@
 namespace gpu::vk {
 
 class ContextImpl;
+class InlineLane;
 class PipelineCache;
 
 // One descriptor of a pipeline layout: where its data comes from in the context's slots.
@@ -27,13 +28,21 @@ struct LayoutBinding {
   uint32_t count = 1;
 };
 
-// A push-descriptor set layout (set 0) and its pipeline layout.
+// A push-descriptor set layout (set 0) and its pipeline layout, and the same pair on
+// the inline lane once a pass there uses it.
 struct PipelineLayout {
   VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
   VkPipelineLayout layout = VK_NULL_HANDLE;
+  VkDescriptorSetLayout inlineSetLayout = VK_NULL_HANDLE;
+  VkPipelineLayout inlineLayout = VK_NULL_HANDLE;
   std::vector<LayoutBinding> bindings;
   uint32_t descriptorCount = 0;
+  VkPipelineLayout LayoutOn(uint32_t lane) const { return lane == kMainLane ? layout : inlineLayout; }
 };
+
+// Makes the Vulkan objects of a layout's bindings on `device`.
+HRESULT CreateLayoutObjects(VkDevice device, const std::vector<LayoutBinding>& bindings,
+                            VkDescriptorSetLayout* setLayout, VkPipelineLayout* layout);
 
 // What the instance and device creation settled on.
 struct DeviceCaps {
@@ -48,9 +57,25 @@ struct DeviceCaps {
   VkDeviceSize storageAlign = 256;
   uint32_t maxPushDescriptors = 32;
   VkFormat depthFormat = VK_FORMAT_D24_UNORM_S8_UINT;
+  bool hostMemory = false;  // host-memory import and timeline semaphores (an inline lane)
 };
 
-class DeviceImpl final : public Device {
+// Makes the logical device and its queue with what both lanes need (and the swap chain
+// when `caps->swapchain`, host-memory import when `caps->hostMemory`); fills the rest of
+// `caps` from the physical device.
+HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, DeviceCaps* caps, VkDevice* device,
+                              VkQueue* queue);
+
+// An instance with the window-surface extensions when asked, and the validation layer
+// with its messages going to `sink` when asked and installed (`*validating` says whether).
+HRESULT CreateVkInstance(bool surfaces, bool validation, DeviceImpl* sink, VkInstance* instance,
+                         VkDebugUtilsMessengerEXT* messenger, bool* surfacesEnabled, bool* validating);
+void DestroyVkInstance(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
+
+// The first queue family with graphics and compute.
+bool FindQueueFamily(VkPhysicalDevice physical, uint32_t* family);
+
+class DeviceImpl final : public Device, public RawBufferSource {
 public:
   DeviceImpl();
   ~DeviceImpl() override;
@@ -90,7 +115,7 @@ public:
   void ReleasePrivateRef();
 
   // Backend services.
-  VkDevice vkDevice() const { return m_device; }
+  VkDevice vkDevice() const override { return m_device; }
   VkPhysicalDevice vkPhysical() const { return m_physical; }
   VkInstance vkInstance() const { return m_instance; }
   VkQueue queue() const { return m_queue; }
@@ -98,6 +123,9 @@ public:
   const DeviceCaps& caps() const { return m_caps; }
   ContextImpl* context() { return m_context.get(); }
   PipelineCache* pipelines() { return m_pipelines.get(); }
+  // The CPU device's second lane for small targets; null elsewhere.
+  InlineLane* inlineLane() const { return m_inline.get(); }
+  bool validating() const { return m_validating; }
   bool lost() const { return m_lost; }
   // Notes a failed Vulkan call; a lost device stays lost.
   HRESULT Check(VkResult result);
@@ -105,9 +133,13 @@ public:
 
   // Allocates and binds memory for a buffer or image; host-visible memory is mapped.
   HRESULT AllocateBufferMemory(VkBuffer buffer, bool hostVisible, Memory* out);
-  HRESULT AllocateImageMemory(VkImage image, Memory* out);
+  // `shared`: in a host block both lanes import.
+  HRESULT AllocateImageMemory(VkImage image, Memory* out, bool shared);
   HRESULT CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible,
-                          VkBuffer* buffer, Memory* memory);
+                          VkBuffer* buffer, Memory* memory) override;
+  void DestroyRawBuffer(VkBuffer buffer, const Memory& memory) override;
+  // A resource's own buffer: in host memory both lanes import when there is an inline lane.
+  HRESULT CreateStorageBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer* buffer, Memory* memory);
 
   // Runs `record` in a one-off command buffer and waits for it (creation uploads).
   template <class F>
@@ -119,9 +151,11 @@ public:
     return EndOneShot(cmd);
   }
 
-  // Queues a handle for destruction after the frames that may use it have completed.
-  void DeferDestroy(VkObjectType type, uint64_t handle);
-  void DeferFree(VkDeviceMemory memory);
+  // Queues a handle of a lane for destruction after the frames that may use it have
+  // completed; a resource's host block goes after both lanes' memory.
+  void DeferDestroy(VkObjectType type, uint64_t handle, uint32_t lane = kMainLane);
+  void DeferFree(VkDeviceMemory memory, uint32_t lane = kMainLane);
+  void DeferFreeHost(void* host);
   // Destroys what the completed frames no longer need.
   void CollectGarbage(uint64_t completedSerial);
 
@@ -175,13 +209,16 @@ private:
   VkCommandPool m_oneShotPool = VK_NULL_HANDLE;
   VkFence m_oneShotFence = VK_NULL_HANDLE;
 
+  std::unique_ptr<InlineLane> m_inline;
   std::unique_ptr<ContextImpl> m_context;
   std::unique_ptr<PipelineCache> m_pipelines;
+  bool m_validating = false;
 
   struct Garbage {
     uint64_t serial;
-    VkObjectType type;
+    VkObjectType type;  // VK_OBJECT_TYPE_UNKNOWN: a host block
     uint64_t handle;
+    uint32_t lane;
   };
   std::vector<Garbage> m_garbage;
 

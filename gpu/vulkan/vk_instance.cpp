@@ -88,17 +88,9 @@ DeviceSupport CheckDevice(VkPhysicalDevice pd) {
     s.why = "missing dynamic rendering, synchronization2, geometry shaders or null descriptors";
     return s;
   }
-  uint32_t qn = 0;
-  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
-  std::vector<VkQueueFamilyProperties> qf(qn);
-  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, qf.data());
-  for (uint32_t i = 0; i < qn; ++i) {
-    const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
-    if ((qf[i].queueFlags & need) == need) {
-      s.ok = true;
-      s.queueFamily = i;
-      return s;
-    }
+  if (FindQueueFamily(pd, &s.queueFamily)) {
+    s.ok = true;
+    return s;
   }
   s.why = "no graphics and compute queue";
   return s;
@@ -163,7 +155,11 @@ VkInstance CreateQueryInstance() {
 
 }  // namespace
 
-HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
+HRESULT CreateVkInstance(bool surfaces, bool validation, DeviceImpl* sink, VkInstance* instance,
+                         VkDebugUtilsMessengerEXT* messenger, bool* surfacesEnabled, bool* validating) {
+  *instance = VK_NULL_HANDLE;
+  *messenger = VK_NULL_HANDLE;
+  *surfacesEnabled = *validating = false;
   uint32_t n = 0;
   if (vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr) != VK_SUCCESS)
     return DXGI_ERROR_UNSUPPORTED;
@@ -171,16 +167,15 @@ HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
   vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
 
   std::vector<const char*> enabled;
-  if (info.EnableWindowSurfaces) {
+  if (surfaces) {
     // Every windowing system's surface extension the loader offers, so a window of any
     // of them can get a surface later without knowing it now.
     for (const char* name : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
                              "VK_KHR_wayland_surface"})
       if (HasInstanceExtension(exts, name)) enabled.push_back(name);
-    m_caps.surfaces = !enabled.empty() && std::strcmp(enabled[0], "VK_KHR_surface") == 0;
+    *surfacesEnabled = !enabled.empty() && std::strcmp(enabled[0], "VK_KHR_surface") == 0;
   }
 
-  const bool validation = info.EnableValidation || EnvFlag("VORTEX_GPU_VALIDATION");
   bool haveLayer = false;
   if (validation) {
     uint32_t ln = 0;
@@ -189,7 +184,7 @@ HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
     vkEnumerateInstanceLayerProperties(&ln, layers.data());
     for (const auto& l : layers)
       if (std::strcmp(l.layerName, kValidationLayer) == 0) haveLayer = true;
-    if (!haveLayer) AddValidationMessage("validation requested but the validation layer is not installed");
+    if (!haveLayer) sink->AddValidationMessage("validation requested but the validation layer is not installed");
     if (haveLayer && HasInstanceExtension(exts, VK_EXT_DEBUG_UTILS_EXTENSION_NAME))
       enabled.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     else
@@ -215,23 +210,53 @@ HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
                        VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   mi.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   mi.pfnUserCallback = OnDebugMessage;
-  mi.pUserData = this;
+  mi.pUserData = sink;
   if (haveLayer) {
     ci.enabledLayerCount = 1;
     ci.ppEnabledLayerNames = &kValidationLayer;
     vf.pNext = &mi;  // also catches messages of instance creation itself
     ci.pNext = &vf;
   }
-  VkResult r = vkCreateInstance(&ci, nullptr, &m_instance);
+  VkResult r = vkCreateInstance(&ci, nullptr, instance);
   if (r != VK_SUCCESS) return r == VK_ERROR_INCOMPATIBLE_DRIVER ? DXGI_ERROR_UNSUPPORTED : ToHResult(r);
 
   PinLoadedDrivers();
   if (haveLayer) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-        vkGetInstanceProcAddr(m_instance, "vkCreateDebugUtilsMessengerEXT"));
-    if (create) create(m_instance, &mi, nullptr, &m_messenger);
+        vkGetInstanceProcAddr(*instance, "vkCreateDebugUtilsMessengerEXT"));
+    if (create) create(*instance, &mi, nullptr, messenger);
   }
+  *validating = haveLayer;
   return S_OK;
+}
+
+void DestroyVkInstance(VkInstance instance, VkDebugUtilsMessengerEXT messenger) {
+  if (messenger) {
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+    if (destroy) destroy(instance, messenger, nullptr);
+  }
+  if (instance) vkDestroyInstance(instance, nullptr);
+}
+
+bool FindQueueFamily(VkPhysicalDevice pd, uint32_t* family) {
+  uint32_t qn = 0;
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
+  std::vector<VkQueueFamilyProperties> qf(qn);
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, qf.data());
+  for (uint32_t i = 0; i < qn; ++i) {
+    const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+    if ((qf[i].queueFlags & need) == need) {
+      *family = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
+  return CreateVkInstance(info.EnableWindowSurfaces, info.EnableValidation || EnvFlag("VORTEX_GPU_VALIDATION"), this,
+                          &m_instance, &m_messenger, &m_caps.surfaces, &m_validating);
 }
 
 HRESULT DeviceImpl::PickPhysicalDevice() {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "gpu/vulkan/vk_inline_lane.h"
+
 namespace gpu::vk {
 
 bool PipelineKey::operator==(const PipelineKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
@@ -39,12 +41,14 @@ PipelineCache::PipelineCache(DeviceImpl* device) : m_device(device) {
 }
 
 PipelineCache::~PipelineCache() {
-  for (auto& [key, p] : m_map)
+  for (auto& [key, p] : m_map) {
     if (p.pipeline) vkDestroyPipeline(m_device->vkDevice(), p.pipeline, nullptr);
+    if (p.inlinePipeline) vkDestroyPipeline(m_device->inlineLane()->vkDevice(), p.inlinePipeline, nullptr);
+  }
   if (m_cache) vkDestroyPipelineCache(m_device->vkDevice(), m_cache, nullptr);
 }
 
-const CachedPipeline& PipelineCache::Get(const PipelineKey& key, const GraphicsState& state, bool* created) {
+CachedPipeline& PipelineCache::Get(const PipelineKey& key, const GraphicsState& state, bool* created) {
   auto it = m_map.find(key);
   if (it != m_map.end()) {
     *created = false;
@@ -52,6 +56,19 @@ const CachedPipeline& PipelineCache::Get(const PipelineKey& key, const GraphicsS
   }
   *created = true;
   return m_map.emplace(key, Build(state)).first->second;
+}
+
+bool PipelineCache::BuildInline(CachedPipeline* p, const GraphicsState& s) {
+  if (p->inlinePipeline) return true;
+  InlineLane* lane = m_device->inlineLane();
+  if (p->inlineFailed || !lane || !p->pipeline) return false;
+  p->inlineFailed = true;  // until it is built
+  for (ShaderCore* c : {s.vs ? &s.vs->core : nullptr, s.gs ? &s.gs->core : nullptr, s.ps ? &s.ps->core : nullptr})
+    if (c && !lane->Twin(c)) return false;
+  if (!lane->Twin(p->layout) || FAILED(Create(s, kInlineLane, p->layout->inlineLayout, &p->inlinePipeline)))
+    return false;
+  p->inlineFailed = false;
+  return true;
 }
 
 namespace {
@@ -128,19 +145,24 @@ CachedPipeline PipelineCache::Build(const GraphicsState& s) {
   const spirv::Module* mods[3] = {&s.vs->core.reflection, s.gs ? &s.gs->core.reflection : nullptr,
                                   s.ps ? &s.ps->core.reflection : nullptr};
   HRESULT hr = S_OK;
-  result.layout = m_device->GetPipelineLayout(mods, 3, &hr);
+  result.layout = const_cast<PipelineLayout*>(m_device->GetPipelineLayout(mods, 3, &hr));
   if (!result.layout) {
     result.status = hr;
     return result;
   }
 
+  result.status = Create(s, kMainLane, result.layout->layout, &result.pipeline);
+  return result;
+}
+
+HRESULT PipelineCache::Create(const GraphicsState& s, uint32_t lane, VkPipelineLayout layout, VkPipeline* out) {
   VkPipelineShaderStageCreateInfo stages[3];
   uint32_t stageCount = 0;
   auto addStage = [&](VkShaderStageFlagBits bit, const ShaderCore& c) {
     VkPipelineShaderStageCreateInfo& st = stages[stageCount++];
     st = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     st.stage = bit;
-    st.module = c.module;
+    st.module = c.ModuleOn(lane);
     st.pName = c.reflection.entryPoint.c_str();
   };
   addStage(VK_SHADER_STAGE_VERTEX_BIT, s.vs->core);
@@ -151,16 +173,11 @@ CachedPipeline PipelineCache::Build(const GraphicsState& s) {
   std::vector<VkVertexInputAttributeDescription> attrs;
   std::vector<VkVertexInputBindingDescription> bindings;
   if (!s.vs->core.reflection.inputs.empty()) {
-    if (!s.layout) {
-      result.status = E_INVALIDARG;
-      return result;
-    }
+    if (!s.layout) return E_INVALIDARG;
     std::vector<VertexAttribute> matched;
     std::string why;
-    if (FAILED(hr = MatchInputLayout(s.layout->elements, s.vs->core.reflection.inputs, &matched, &why))) {
-      result.status = hr;
-      return result;
-    }
+    const HRESULT hr = MatchInputLayout(s.layout->elements, s.vs->core.reflection.inputs, &matched, &why);
+    if (FAILED(hr)) return hr;
     for (const VertexAttribute& a : matched) {
       attrs.push_back({a.location, a.slot, ToVkFormat(a.format, VK_FORMAT_UNDEFINED), a.offset});
       bool have = false;
@@ -262,10 +279,10 @@ CachedPipeline PipelineCache::Build(const GraphicsState& s) {
   ci.pDepthStencilState = &ds;
   ci.pColorBlendState = &cb;
   ci.pDynamicState = &dy;
-  ci.layout = result.layout->layout;
-  result.status = m_device->Check(
-      vkCreateGraphicsPipelines(m_device->vkDevice(), m_cache, 1, &ci, nullptr, &result.pipeline));
-  return result;
+  ci.layout = layout;
+  if (lane != kMainLane)
+    return ToHResult(vkCreateGraphicsPipelines(m_device->inlineLane()->vkDevice(), VK_NULL_HANDLE, 1, &ci, nullptr, out));
+  return m_device->Check(vkCreateGraphicsPipelines(m_device->vkDevice(), m_cache, 1, &ci, nullptr, out));
 }
 
 }  // namespace gpu::vk

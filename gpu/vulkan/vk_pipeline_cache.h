@@ -41,8 +41,11 @@ PipelineKey MakeKey(const GraphicsState& s);
 
 struct CachedPipeline {
   VkPipeline pipeline = VK_NULL_HANDLE;
-  const PipelineLayout* layout = nullptr;
+  VkPipeline inlinePipeline = VK_NULL_HANDLE;  // the same on the inline lane, once used there
+  bool inlineFailed = false;
+  PipelineLayout* layout = nullptr;
   HRESULT status = S_OK;  // a state that cannot be built stays failed (no retry per draw)
+  VkPipeline On(uint32_t lane) const { return lane == kMainLane ? pipeline : inlinePipeline; }
 };
 
 class PipelineCache {
@@ -52,10 +55,14 @@ public:
 
   // The pipeline for `state` (key given by the caller, who already computed it).
   // `created` is set when this call built it.
-  const CachedPipeline& Get(const PipelineKey& key, const GraphicsState& state, bool* created);
+  CachedPipeline& Get(const PipelineKey& key, const GraphicsState& state, bool* created);
+  // Builds the pipeline's twin on the inline lane (and its shaders' and layout's) if it
+  // has none; false when that fails.
+  bool BuildInline(CachedPipeline* pipeline, const GraphicsState& state);
 
 private:
   CachedPipeline Build(const GraphicsState& state);
+  HRESULT Create(const GraphicsState& state, uint32_t lane, VkPipelineLayout layout, VkPipeline* out);
 
   DeviceImpl* m_device;
   VkPipelineCache m_cache = VK_NULL_HANDLE;

@@ -6,6 +6,7 @@
 
 #include "gpu/vulkan/vk_context.h"
 #include "gpu/vulkan/vk_device.h"
+#include "gpu/vulkan/vk_inline_lane.h"
 
 namespace gpu::vk {
 
@@ -32,8 +33,21 @@ BufferImpl::BufferImpl(DeviceImpl* dev, const BufferDesc& desc) : Buffer(desc), 
 
 BufferImpl::~BufferImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(buffer));
+  device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(inlineBuffer), kInlineLane);
   if (memory.memory) device->DeferFree(memory.memory);
+  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
+  if (memory.host) device->DeferFreeHost(memory.host);
   device->ReleasePrivateRef();
+}
+
+VkBufferUsageFlags BufferImpl::Usage() const {
+  const BufferDesc& d = m_desc;
+  VkBufferUsageFlags usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  if (d.BindFlags & BIND_VERTEX_BUFFER) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+  if (d.BindFlags & BIND_INDEX_BUFFER) usage |= VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
+  if (d.BindFlags & BIND_CONSTANT_BUFFER) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  if (d.BindFlags & (BIND_SHADER_RESOURCE | BIND_UNORDERED_ACCESS)) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+  return usage;
 }
 
 HRESULT BufferImpl::Init(const SubresourceData* init) {
@@ -43,12 +57,8 @@ HRESULT BufferImpl::Init(const SubresourceData* init) {
     if (init) std::memcpy(shadow.data(), init->pSysMem, d.ByteWidth);
     return S_OK;
   }
-  VkBufferUsageFlags usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-  if (d.BindFlags & BIND_VERTEX_BUFFER) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
-  if (d.BindFlags & BIND_INDEX_BUFFER) usage |= VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
-  if (d.BindFlags & BIND_CONSTANT_BUFFER) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-  if (d.BindFlags & (BIND_SHADER_RESOURCE | BIND_UNORDERED_ACCESS)) usage |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-  HRESULT hr = device->CreateRawBuffer(d.ByteWidth, usage, IsStaging(), &buffer, &memory);
+  HRESULT hr = IsStaging() ? device->CreateRawBuffer(d.ByteWidth, Usage(), true, &buffer, &memory)
+                           : device->CreateStorageBuffer(d.ByteWidth, Usage(), &buffer, &memory);
   if (FAILED(hr)) return hr;
   if (IsStaging()) {
     if (init) std::memcpy(memory.mapped, init->pSysMem, d.ByteWidth);
@@ -117,10 +127,54 @@ TextureImpl::TextureImpl(DeviceImpl* dev, const Texture2DDesc& desc) : Texture2D
 
 TextureImpl::~TextureImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(image));
+  device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(inlineImage), kInlineLane);
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(stagingBuffer));
   if (memory.memory) device->DeferFree(memory.memory);
+  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
+  if (memory.host) device->DeferFreeHost(memory.host);
   device->ReleasePrivateRef();
 }
+
+VkImageCreateInfo TextureImpl::CreateInfo(const VkExternalMemoryImageCreateInfo* external) const {
+  const Texture2DDesc& d = m_desc;
+  VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  if (d.BindFlags & BIND_SHADER_RESOURCE) usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+  if (d.BindFlags & BIND_RENDER_TARGET) usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  if (d.BindFlags & BIND_DEPTH_STENCIL) usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+  VkImageCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  ci.pNext = external;
+  ci.flags = (d.MiscFlags & RESOURCE_MISC_TEXTURECUBE) ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+  ci.imageType = VK_IMAGE_TYPE_2D;
+  ci.format = format;
+  ci.extent = {d.Width, d.Height, 1};
+  ci.mipLevels = d.MipLevels;
+  ci.arrayLayers = d.ArraySize;
+  ci.samples = VK_SAMPLE_COUNT_1_BIT;
+  ci.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ci.usage = usage;
+  ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  return ci;
+}
+
+namespace {
+// Whether the device can place an image made from `ci` in imported host memory.
+bool HostImportable(VkPhysicalDevice physical, const VkImageCreateInfo& ci) {
+  VkPhysicalDeviceExternalImageFormatInfo ext{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_IMAGE_FORMAT_INFO};
+  ext.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkPhysicalDeviceImageFormatInfo2 info{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_FORMAT_INFO_2};
+  info.pNext = &ext;
+  info.format = ci.format;
+  info.type = ci.imageType;
+  info.tiling = ci.tiling;
+  info.usage = ci.usage;
+  info.flags = ci.flags;
+  VkExternalImageFormatProperties external{VK_STRUCTURE_TYPE_EXTERNAL_IMAGE_FORMAT_PROPERTIES};
+  VkImageFormatProperties2 props{VK_STRUCTURE_TYPE_IMAGE_FORMAT_PROPERTIES_2};
+  props.pNext = &external;
+  return vkGetPhysicalDeviceImageFormatProperties2(physical, &info, &props) == VK_SUCCESS &&
+         (external.externalMemoryProperties.externalMemoryFeatures & VK_EXTERNAL_MEMORY_FEATURE_IMPORTABLE_BIT);
+}
+}  // namespace
 
 VkDeviceSize TextureImpl::StagingOffset(uint32_t subresource) const {
   const uint32_t bpp = GetFormatInfo(m_desc.Format).bytes;
@@ -147,32 +201,21 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
     return S_OK;
   }
 
-  VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  if (d.BindFlags & BIND_SHADER_RESOURCE) usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
-  if (d.BindFlags & BIND_RENDER_TARGET) usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-  if (d.BindFlags & BIND_DEPTH_STENCIL) usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
-  const VkImageCreateFlags flags = (d.MiscFlags & RESOURCE_MISC_TEXTURECUBE) ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
-
+  VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
+  external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkImageCreateInfo ci = CreateInfo(nullptr);
   VkImageFormatProperties ifp;
   if (vkGetPhysicalDeviceImageFormatProperties(device->vkPhysical(), format, VK_IMAGE_TYPE_2D,
-                                               VK_IMAGE_TILING_OPTIMAL, usage, flags, &ifp) != VK_SUCCESS ||
+                                               VK_IMAGE_TILING_OPTIMAL, ci.usage, ci.flags, &ifp) != VK_SUCCESS ||
       ifp.maxExtent.width < d.Width || ifp.maxExtent.height < d.Height || ifp.maxArrayLayers < d.ArraySize)
     return DXGI_ERROR_UNSUPPORTED;
-
-  VkImageCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  ci.flags = flags;
-  ci.imageType = VK_IMAGE_TYPE_2D;
-  ci.format = format;
-  ci.extent = {d.Width, d.Height, 1};
-  ci.mipLevels = d.MipLevels;
-  ci.arrayLayers = d.ArraySize;
-  ci.samples = VK_SAMPLE_COUNT_1_BIT;
-  ci.tiling = VK_IMAGE_TILING_OPTIMAL;
-  ci.usage = usage;
-  ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  // With an inline lane the image lives in host memory that lane can import too; one the
+  // driver cannot place there stays the main lane's alone.
+  const bool shared = device->inlineLane() && HostImportable(device->vkPhysical(), ci);
+  if (shared) ci.pNext = &external;
   HRESULT hr = device->Check(vkCreateImage(device->vkDevice(), &ci, nullptr, &image));
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = device->AllocateImageMemory(image, &memory))) return hr;
+  if (FAILED(hr = device->AllocateImageMemory(image, &memory, shared))) return hr;
   layouts.assign(SubresourceCount(), VK_IMAGE_LAYOUT_UNDEFINED);
   if (!init) return S_OK;
 

@@ -17,9 +17,37 @@ class DeviceImpl;
 struct PipelineLayout;
 
 // Device memory bound to one buffer or image; `mapped` is set for host-visible memory.
+// On a device with an inline lane, textures and buffers live in `host`, page-aligned
+// memory of ours that both lanes import, so both see one set of contents.
 struct Memory {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   void* mapped = nullptr;
+  void* host = nullptr;
+  VkDeviceSize hostSize = 0;
+};
+
+// What makes host-visible scratch buffers (upload rings, read-back): the device, or its
+// inline lane.
+class RawBufferSource {
+public:
+  virtual ~RawBufferSource() = default;
+  virtual VkDevice vkDevice() const = 0;
+  virtual HRESULT CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible, VkBuffer* buffer,
+                                  Memory* memory) = 0;
+  virtual void DestroyRawBuffer(VkBuffer buffer, const Memory& memory) = 0;
+};
+
+// The lanes a context records on: the device itself, and on the CPU device a second one
+// without rasterizer threads for small targets (vk_inline_lane.h).
+constexpr uint32_t kMainLane = 0;
+constexpr uint32_t kInlineLane = 1;
+constexpr uint32_t kLaneCount = 2;
+
+// How a view sees its texture, kept to make the same view on the inline lane.
+struct ViewShape {
+  VkImageViewType type = VK_IMAGE_VIEW_TYPE_2D;
+  VkImageAspectFlags aspect = 0;
+  uint32_t mip = 0, mips = 1, layer = 0, layers = 1;
 };
 
 class BufferImpl final : public Buffer {
@@ -30,16 +58,26 @@ public:
 
   bool IsDynamic() const { return m_desc.Usage == USAGE_DYNAMIC; }
   bool IsStaging() const { return m_desc.Usage == USAGE_STAGING; }
+  VkBufferUsageFlags Usage() const;
+  VkBuffer BufferOn(uint32_t lane) const { return lane == kMainLane ? buffer : inlineBuffer; }
+  // Forgets the slices: the next use copies the shadow into a fresh one.
+  void DropSlices() {
+    for (Slice& s : slices) s.serial = 0;
+  }
 
   DeviceImpl* device;
   VkBuffer buffer = VK_NULL_HANDLE;  // own storage (not for dynamic buffers)
   Memory memory;
-  // Dynamic buffers: the latest contents (Map writes here) and the ring slice that holds
-  // them for the frame of `sliceSerial`.
+  VkBuffer inlineBuffer = VK_NULL_HANDLE;  // the same storage on the inline lane
+  VkDeviceMemory inlineMemory = VK_NULL_HANDLE;
+  // Dynamic buffers: the latest contents (Map writes here) and, per lane, the ring slice
+  // that holds them for the frame of its serial.
   std::vector<uint8_t> shadow;
-  VkBuffer sliceBuffer = VK_NULL_HANDLE;
-  VkDeviceSize sliceOffset = 0;
-  uint64_t sliceSerial = 0;
+  struct Slice {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceSize offset = 0;
+    uint64_t serial = 0;
+  } slices[kLaneCount];
   // Staging: the serial of the last frame that wrote it (Map waits for it).
   uint64_t lastGpuWrite = 0;
   bool mapped = false;
@@ -57,6 +95,13 @@ public:
   bool IsStaging() const { return m_desc.Usage == USAGE_STAGING; }
   // Byte offset of a subresource inside a staging texture's linear buffer.
   VkDeviceSize StagingOffset(uint32_t subresource) const;
+  // The image's creation parameters (both lanes make it alike; `external` for host memory).
+  VkImageCreateInfo CreateInfo(const VkExternalMemoryImageCreateInfo* external) const;
+  VkImage ImageOn(uint32_t lane) const { return lane == kMainLane ? image : inlineImage; }
+  std::vector<VkImageLayout>& LayoutsOn(uint32_t lane) { return lane == kMainLane ? layouts : inlineLayouts; }
+  const std::vector<VkImageLayout>& LayoutsOn(uint32_t lane) const {
+    return lane == kMainLane ? layouts : inlineLayouts;
+  }
 
   DeviceImpl* device;
   VkFormat format = VK_FORMAT_UNDEFINED;
@@ -64,6 +109,10 @@ public:
   VkImage image = VK_NULL_HANDLE;
   Memory memory;
   std::vector<VkImageLayout> layouts;  // per subresource (slice-major)
+  // The same image on the inline lane, over the same host memory, with its own layouts.
+  VkImage inlineImage = VK_NULL_HANDLE;
+  VkDeviceMemory inlineMemory = VK_NULL_HANDLE;
+  std::vector<VkImageLayout> inlineLayouts;
   // Staging textures are a linear host buffer, tightly packed, subresources in order.
   VkBuffer stagingBuffer = VK_NULL_HANDLE;
   uint64_t lastGpuWrite = 0;
@@ -77,10 +126,14 @@ public:
   ~SRVImpl() override;
   HRESULT Init();
 
+  VkImageView ViewOn(uint32_t lane) const { return lane == kMainLane ? view : inlineView; }
+
   DeviceImpl* device;
   TextureImpl* texture = nullptr;  // texture views
   BufferImpl* buffer = nullptr;    // structured buffer views
   VkImageView view = VK_NULL_HANDLE;
+  VkImageView inlineView = VK_NULL_HANDLE;
+  ViewShape shape;
   spirv::ImageDim dim = spirv::ImageDim::None;
   uint32_t firstMip = 0, mipCount = 1, firstLayer = 0, layerCount = 1;
   VkDeviceSize offset = 0, range = 0;
@@ -92,9 +145,13 @@ public:
   ~RTVImpl() override;
   HRESULT Init();
 
+  VkImageView ViewOn(uint32_t lane) const { return lane == kMainLane ? view : inlineView; }
+
   DeviceImpl* device;
   TextureImpl* texture = nullptr;
   VkImageView view = VK_NULL_HANDLE;
+  VkImageView inlineView = VK_NULL_HANDLE;
+  ViewShape shape;
   uint32_t subresource = 0;
   uint32_t width = 0, height = 0;
 };
@@ -105,9 +162,13 @@ public:
   ~DSVImpl() override;
   HRESULT Init();
 
+  VkImageView ViewOn(uint32_t lane) const { return lane == kMainLane ? view : inlineView; }
+
   DeviceImpl* device;
   TextureImpl* texture = nullptr;
   VkImageView view = VK_NULL_HANDLE;
+  VkImageView inlineView = VK_NULL_HANDLE;
+  ViewShape shape;
   uint32_t subresource = 0;
   uint32_t width = 0, height = 0;
 };
@@ -128,8 +189,12 @@ public:
   ~SamplerImpl() override;
   HRESULT Init();
 
+  VkSampler SamplerOn(uint32_t lane) const { return lane == kMainLane ? sampler : inlineSampler; }
+
   DeviceImpl* device;
   VkSampler sampler = VK_NULL_HANDLE;
+  VkSampler inlineSampler = VK_NULL_HANDLE;
+  VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
 };
 
 class RasterizerImpl final : public RasterizerState {
@@ -155,8 +220,13 @@ public:
 
 // What every shader stage object holds: its module and its reflection.
 struct ShaderCore {
+  VkShaderModule ModuleOn(uint32_t lane) const { return lane == kMainLane ? module : inlineModule; }
+
   DeviceImpl* device = nullptr;
   VkShaderModule module = VK_NULL_HANDLE;
+  // The inline lane's module, made from the kept words when a pass there first needs it.
+  VkShaderModule inlineModule = VK_NULL_HANDLE;
+  std::vector<uint32_t> words;
   spirv::Module reflection;
   HRESULT Init(DeviceImpl* device, const void* code, size_t size, spirv::Stage stage);
   void Destroy();
@@ -191,6 +261,9 @@ public:
   std::vector<LayoutElement> elements;
   uint32_t slotCount = 0;  // highest slot used + 1
 };
+
+// An image view of `shape` on any lane's image.
+VkResult MakeViewOn(VkDevice device, VkImage image, VkFormat format, const ViewShape& shape, VkImageView* out);
 
 template <class To, class From>
 To* Impl(From* p) {

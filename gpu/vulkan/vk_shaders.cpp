@@ -17,13 +17,14 @@ HRESULT ShaderCore::Init(DeviceImpl* dev, const void* code, size_t size, spirv::
   if (!mod || mod->stage != stage || !spirv::CheckBindingModel(*mod, &why)) return E_INVALIDARG;
   reflection = std::move(*mod);
   // The driver wants 4-byte-aligned words; file buffers need not be.
-  std::vector<uint32_t> words(size / 4);
-  std::memcpy(words.data(), code, words.size() * 4);
+  std::vector<uint32_t> aligned(size / 4);
+  std::memcpy(aligned.data(), code, aligned.size() * 4);
   VkShaderModuleCreateInfo ci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  ci.codeSize = words.size() * 4;
-  ci.pCode = words.data();
+  ci.codeSize = aligned.size() * 4;
+  ci.pCode = aligned.data();
   const HRESULT hr = device->Check(vkCreateShaderModule(device->vkDevice(), &ci, nullptr, &module));
   if (SUCCEEDED(hr) && stage == spirv::Stage::Vertex) device->RememberVertexCode(code, size, reflection);
+  if (device->inlineLane() && stage != spirv::Stage::Compute) words = std::move(aligned);
   return hr;
 }
 
@@ -42,7 +43,8 @@ void DeviceImpl::RememberVertexCode(const void* code, size_t size, const spirv::
 void ShaderCore::Destroy() {
   if (!device) return;
   device->DeferDestroy(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<uint64_t>(module));
-  module = VK_NULL_HANDLE;
+  device->DeferDestroy(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<uint64_t>(inlineModule), kInlineLane);
+  module = inlineModule = VK_NULL_HANDLE;
   DeviceImpl* dev = device;
   device = nullptr;
   dev->ReleasePrivateRef();

@@ -107,7 +107,7 @@ HRESULT CreatePlainImage(DeviceImpl* device, VkFormat format, VkExtent2D extent,
   ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   const HRESULT hr = device->Check(vkCreateImage(device->vkDevice(), &ci, nullptr, &out->image));
   if (FAILED(hr)) return hr;
-  return device->AllocateImageMemory(out->image, &out->memory);
+  return device->AllocateImageMemory(out->image, &out->memory, false);
 }
 
 // Only once the device no longer uses the image.
@@ -282,6 +282,7 @@ private:
     }
     m_acquireIndex = (m_acquireIndex + 1) % kAcquireSemaphores;
 
+    ctx->UseMainLane();
     ctx->EndRendering();
     ctx->Transition(m_buffer, 0, 1, 0, 1, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkCommandBuffer cmd = ctx->cmd();

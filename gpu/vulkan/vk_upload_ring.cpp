@@ -1,13 +1,11 @@
 #include "gpu/vulkan/vk_upload_ring.h"
 
-#include "gpu/vulkan/vk_device.h"
-
 namespace gpu::vk {
 
 UploadRing::~UploadRing() { Destroy(); }
 
-void UploadRing::Init(DeviceImpl* device, VkDeviceSize alignment) {
-  m_device = device;
+void UploadRing::Init(RawBufferSource* source, VkDeviceSize alignment) {
+  m_source = source;
   m_alignment = alignment;
 }
 
@@ -32,7 +30,7 @@ bool UploadRing::Allocate(VkDeviceSize size, RingSlice* out) {
   const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
                                    VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
                                    VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-  if (FAILED(m_device->CreateRawBuffer(c.size, usage, true, &c.buffer, &c.memory))) return false;
+  if (FAILED(m_source->CreateRawBuffer(c.size, usage, true, &c.buffer, &c.memory))) return false;
   m_chunks.push_back(c);
   m_current = m_chunks.size() - 1;
   m_used = 0;
@@ -45,13 +43,10 @@ void UploadRing::Reset() {
 }
 
 void UploadRing::Destroy() {
-  if (!m_device) return;
-  for (Chunk& c : m_chunks) {
-    vkDestroyBuffer(m_device->vkDevice(), c.buffer, nullptr);
-    vkFreeMemory(m_device->vkDevice(), c.memory.memory, nullptr);
-  }
+  if (!m_source) return;
+  for (Chunk& c : m_chunks) m_source->DestroyRawBuffer(c.buffer, c.memory);
   m_chunks.clear();
-  m_device = nullptr;
+  m_source = nullptr;
 }
 
 }  // namespace gpu::vk

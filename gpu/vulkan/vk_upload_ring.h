@@ -9,8 +9,6 @@
 
 namespace gpu::vk {
 
-class DeviceImpl;
-
 struct RingSlice {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceSize offset = 0;
@@ -26,7 +24,7 @@ public:
   UploadRing& operator=(const UploadRing&) = delete;
   ~UploadRing();
 
-  void Init(DeviceImpl* device, VkDeviceSize alignment);
+  void Init(RawBufferSource* source, VkDeviceSize alignment);
   // `size` bytes aligned to the ring's alignment; false only when memory runs out.
   bool Allocate(VkDeviceSize size, RingSlice* out);
   // Makes all memory available again (the frame that used it has completed).
@@ -39,7 +37,7 @@ private:
     Memory memory;
     VkDeviceSize size = 0;
   };
-  DeviceImpl* m_device = nullptr;
+  RawBufferSource* m_source = nullptr;
   VkDeviceSize m_alignment = 256;
   std::vector<Chunk> m_chunks;
   size_t m_current = 0;

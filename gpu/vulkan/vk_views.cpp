@@ -7,16 +7,21 @@
 
 namespace gpu::vk {
 
+VkResult MakeViewOn(VkDevice device, VkImage image, VkFormat format, const ViewShape& shape, VkImageView* out) {
+  VkImageViewCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  ci.image = image;
+  ci.viewType = shape.type;
+  ci.format = format;
+  ci.subresourceRange = {shape.aspect, shape.mip, shape.mips, shape.layer, shape.layers};
+  return vkCreateImageView(device, &ci, nullptr, out);
+}
+
 namespace {
 
-HRESULT MakeImageView(TextureImpl* tex, VkImageViewType type, VkImageAspectFlags aspect, uint32_t mip,
-                      uint32_t mips, uint32_t layer, uint32_t layers, VkImageView* out) {
-  VkImageViewCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-  ci.image = tex->image;
-  ci.viewType = type;
-  ci.format = tex->format;
-  ci.subresourceRange = {aspect, mip, mips, layer, layers};
-  return tex->device->Check(vkCreateImageView(tex->device->vkDevice(), &ci, nullptr, out));
+// Makes the main lane's view and keeps its shape for the inline lane's.
+HRESULT MakeImageView(TextureImpl* tex, const ViewShape& shape, ViewShape* kept, VkImageView* out) {
+  *kept = shape;
+  return tex->device->Check(MakeViewOn(tex->device->vkDevice(), tex->image, tex->format, shape, out));
 }
 
 TextureImpl* AsTexture(Resource* r) {
@@ -60,6 +65,7 @@ SRVImpl::SRVImpl(DeviceImpl* dev, Resource* r, const ShaderResourceViewDesc& d)
 
 SRVImpl::~SRVImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(view));
+  device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(inlineView), kInlineLane);
   DropResource();
   device->ReleasePrivateRef();
 }
@@ -85,8 +91,10 @@ HRESULT SRVImpl::Init() {
     // Depth is what shaders read of a depth-stencil texture.
     const VkImageAspectFlags aspect =
         (texture->aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VkImageAspectFlags{VK_IMAGE_ASPECT_DEPTH_BIT} : texture->aspect;
-    return MakeImageView(texture, dim == spirv::ImageDim::Cube ? VK_IMAGE_VIEW_TYPE_CUBE : VK_IMAGE_VIEW_TYPE_2D,
-                         aspect, firstMip, mipCount, 0, layerCount, &view);
+    return MakeImageView(texture,
+                         {dim == spirv::ImageDim::Cube ? VK_IMAGE_VIEW_TYPE_CUBE : VK_IMAGE_VIEW_TYPE_2D, aspect,
+                          firstMip, mipCount, 0, layerCount},
+                         &shape, &view);
   }
   if ((buffer = AsBuffer(m_resource))) {
     const BufferDesc& bd = buffer->GetDesc();
@@ -118,6 +126,7 @@ RTVImpl::RTVImpl(DeviceImpl* dev, Resource* r, const RenderTargetViewDesc& d) : 
 
 RTVImpl::~RTVImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(view));
+  device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(inlineView), kInlineLane);
   DropResource();
   device->ReleasePrivateRef();
 }
@@ -132,8 +141,8 @@ HRESULT RTVImpl::Init() {
   subresource = m_desc.ArraySlice * td.MipLevels + m_desc.MipSlice;
   width = texture->MipWidth(m_desc.MipSlice);
   height = texture->MipHeight(m_desc.MipSlice);
-  return MakeImageView(texture, VK_IMAGE_VIEW_TYPE_2D, VK_IMAGE_ASPECT_COLOR_BIT, m_desc.MipSlice, 1,
-                       m_desc.ArraySlice, 1, &view);
+  return MakeImageView(texture, {VK_IMAGE_VIEW_TYPE_2D, VK_IMAGE_ASPECT_COLOR_BIT, m_desc.MipSlice, 1, m_desc.ArraySlice, 1},
+                       &shape, &view);
 }
 
 HRESULT DeviceImpl::CreateRenderTargetView(Resource* r, const RenderTargetViewDesc* d, RenderTargetView** out) {
@@ -146,6 +155,7 @@ DSVImpl::DSVImpl(DeviceImpl* dev, Resource* r, const DepthStencilViewDesc& d) : 
 
 DSVImpl::~DSVImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(view));
+  device->DeferDestroy(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<uint64_t>(inlineView), kInlineLane);
   DropResource();
   device->ReleasePrivateRef();
 }
@@ -160,7 +170,7 @@ HRESULT DSVImpl::Init() {
   subresource = m_desc.MipSlice;
   width = texture->MipWidth(m_desc.MipSlice);
   height = texture->MipHeight(m_desc.MipSlice);
-  return MakeImageView(texture, VK_IMAGE_VIEW_TYPE_2D, texture->aspect, m_desc.MipSlice, 1, 0, 1, &view);
+  return MakeImageView(texture, {VK_IMAGE_VIEW_TYPE_2D, texture->aspect, m_desc.MipSlice, 1, 0, 1}, &shape, &view);
 }
 
 HRESULT DeviceImpl::CreateDepthStencilView(Resource* r, const DepthStencilViewDesc* d, DepthStencilView** out) {
@@ -201,6 +211,7 @@ SamplerImpl::SamplerImpl(DeviceImpl* dev, const SamplerDesc& d) : SamplerState(d
 
 SamplerImpl::~SamplerImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(sampler));
+  device->DeferDestroy(VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(inlineSampler), kInlineLane);
   device->ReleasePrivateRef();
 }
 
@@ -252,6 +263,7 @@ HRESULT SamplerImpl::Init() {
   else if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 1) ci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
   else if (c[0] == 1 && c[1] == 1 && c[2] == 1 && c[3] == 1) ci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
   else return E_INVALIDARG;
+  info = ci;
   return device->Check(vkCreateSampler(device->vkDevice(), &ci, nullptr, &sampler));
 }
 

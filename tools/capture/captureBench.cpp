@@ -51,16 +51,17 @@ std::string captureBench::Report() const {
   out += Line("  first frame %9.1f ms  (%llu pipelines)\n", firstFrameMs,
               static_cast<unsigned long long>(llFirstFramePipelines));
   out += "frames after the first, per window\n";
-  out += Line("  %-13s %7s %10s %10s %8s %14s %7s %10s\n", "window", "frames", "median ms", "p99 ms", "fps",
-              "cpu median ms", "passes", "pipelines");
+  out += Line("  %-13s %7s %10s %10s %8s %14s %7s %7s %10s %10s\n", "window", "frames", "median ms", "p99 ms", "fps",
+              "cpu median ms", "passes", "inline", "hand-overs", "pipelines");
   for (int w = 0; w < kWindows; ++w) {
     const captureWindowStats& s = windows[w];
     if (s.wallMs.empty()) continue;
     const double median = CapturePercentile(s.wallMs, 50.0);
-    out += Line("  %-13s %7zu %10.2f %10.2f %8.1f %14.2f %7.0f %10llu\n", CaptureProgrammeName(kWindowProbe[w]),
-                s.wallMs.size(), median, CapturePercentile(s.wallMs, 99.0), median > 0.0 ? 1000.0 / median : 0.0,
-                CapturePercentile(s.cpuMs, 50.0), CapturePercentile(s.passes, 50.0),
-                static_cast<unsigned long long>(s.llPipelines));
+    out += Line("  %-13s %7zu %10.2f %10.2f %8.1f %14.2f %7.0f %7.0f %10.0f %10llu\n",
+                CaptureProgrammeName(kWindowProbe[w]), s.wallMs.size(), median, CapturePercentile(s.wallMs, 99.0),
+                median > 0.0 ? 1000.0 / median : 0.0, CapturePercentile(s.cpuMs, 50.0),
+                CapturePercentile(s.passes, 50.0), CapturePercentile(s.inlinePasses, 50.0),
+                CapturePercentile(s.handOvers, 50.0), static_cast<unsigned long long>(s.llPipelines));
   }
   out += Line("throughput: %lld frames in %.1f s, %.2f frames per second\n", static_cast<long long>(llFrames),
               loopSeconds, loopSeconds > 0.0 ? static_cast<double>(llFrames) / loopSeconds : 0.0);

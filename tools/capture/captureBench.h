@@ -13,6 +13,8 @@ struct captureWindowStats {
   std::vector<double> wallMs;
   std::vector<double> cpuMs;
   std::vector<double> passes;  // render passes begun per frame
+  std::vector<double> inlinePasses;  // of those, on the CPU device's inline lane
+  std::vector<double> handOvers;     // changes of lane per frame
   uint64_t llPipelines = 0;
 };
 

@@ -221,7 +221,7 @@ int RunCapture(const captureOptions& o) {
       const double wallStart = CaptureWallMs();
       const double cpuStart = CaptureThreadCpuMs();
       const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
-      const uint64_t passesBefore = pContext->GetCounters().RenderPasses;
+      const gpu::ContextCounters countersBefore = pContext->GetCounters();
 
       gpu::CallTrace trace;
       if (bState) pContext->SetTrace(&trace);
@@ -281,7 +281,10 @@ int RunCapture(const captureOptions& o) {
         s.wallMs.push_back(wallMs);
         s.cpuMs.push_back(CaptureThreadCpuMs() - cpuStart);
         s.llPipelines += pipelines;
-        s.passes.push_back(static_cast<double>(pContext->GetCounters().RenderPasses - passesBefore));
+        const gpu::ContextCounters& counters = pContext->GetCounters();
+        s.passes.push_back(static_cast<double>(counters.RenderPasses - countersBefore.RenderPasses));
+        s.inlinePasses.push_back(static_cast<double>(counters.InlinePasses - countersBefore.InlinePasses));
+        s.handOvers.push_back(static_cast<double>(counters.HandOvers - countersBefore.HandOvers));
       }
       ++llDone;
       progress.Update(llDone, llDone == llDrawn);

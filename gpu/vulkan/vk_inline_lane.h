@@ -1,0 +1,71 @@
+#pragma once
+// The CPU device's inline lane. The CPU driver wakes and joins one rasterizer thread per
+// core for every pass, which costs ten times the work of a pass into an 80 x 45 target;
+// the chains of small targets are mostly such passes. The driver reads its thread count
+// once per instance, so this lane is a second instance and device made while it is told
+// to start no threads: a pass recorded here is drawn on the queue's own thread. Textures
+// and buffers live in host memory of ours that both devices import (same driver, same
+// creation parameters, so the same bytes mean the same texels), and every object gets
+// its handles here the first time a pass on this lane uses it. The context orders the
+// lanes' work by waiting on the host at each hand-over (vk_context_sync.cpp).
+#include <memory>
+
+#include "gpu/vulkan/vk_common.h"
+#include "gpu/vulkan/vk_resources.h"
+
+namespace gpu::vk {
+
+class DeviceImpl;
+struct PipelineLayout;
+
+// Page-aligned, zeroed host memory for a resource of `size` bytes; the size is rounded
+// up to what an import needs. Null when memory runs out.
+void* AllocateHostBlock(VkDeviceSize* size);
+
+// Imports a host block as device memory of a type in `typeBits`.
+HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_t typeBits, VkDeviceMemory* out);
+
+class InlineLane final : public RawBufferSource {
+public:
+  // Whether the main device should get an inline lane: the CPU driver, with host-memory
+  // import and timeline semaphores, and VORTEX_GPU_INLINE not "0".
+  static bool Wanted(VkPhysicalDevice main);
+  // Null when the lane cannot be made; the device then runs everything itself.
+  static std::unique_ptr<InlineLane> Create(DeviceImpl* main, bool validation);
+  ~InlineLane() override;
+
+  VkDevice vkDevice() const override { return m_device; }
+  HRESULT CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible, VkBuffer* buffer,
+                          Memory* memory) override;
+  void DestroyRawBuffer(VkBuffer buffer, const Memory& memory) override;
+  VkQueue queue() const { return m_queue; }
+  uint32_t queueFamily() const { return m_queueFamily; }
+
+  // Each makes the object's handles on this lane if it has none yet; false when that is
+  // not possible (a resource outside host memory), and the pass then stays on the main lane.
+  bool Twin(TextureImpl* texture);
+  bool Twin(BufferImpl* buffer);
+  bool Twin(SRVImpl* view);
+  bool Twin(RTVImpl* view);
+  bool Twin(DSVImpl* view);
+  bool Twin(SamplerImpl* sampler);
+  bool Twin(ShaderCore* shader);
+  bool Twin(PipelineLayout* layout);
+  void DestroyTwin(PipelineLayout* layout);
+
+  // Destroys a handle of this lane now (the device's deferred destruction calls it).
+  void Destroy(VkObjectType type, uint64_t handle);
+
+private:
+  InlineLane() = default;
+
+  VkInstance m_instance = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT m_messenger = VK_NULL_HANDLE;
+  VkPhysicalDevice m_physical = VK_NULL_HANDLE;
+  VkDevice m_device = VK_NULL_HANDLE;
+  VkQueue m_queue = VK_NULL_HANDLE;
+  uint32_t m_queueFamily = 0;
+  VkPhysicalDeviceMemoryProperties m_memProps{};
+};
+
+}  // namespace gpu::vk

@@ -1,0 +1,219 @@
+// The CPU device's inline lane: a chain that goes from a large target through small
+// ones and back draws exactly what the device draws without the lane, with the validation
+// layer watching both devices, and the small passes really run on the lane.
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "gpu_fixture.h"
+#include "rect_helper.h"
+
+namespace gpu_test {
+namespace {
+
+struct ChainResult {
+  std::vector<uint8_t> small, large;
+  gpu::ContextCounters counters;
+  bool software = false;
+  std::vector<std::string> messages;
+};
+
+struct TexParams {
+  float uvMap[4];
+  float sizeLod[4];
+};
+
+// The chain on a device made with VORTEX_GPU_INLINE as given.
+ChainResult RunChain(const char* inlineSetting) {
+  ChainResult out;
+  std::mutex mutex;
+  setenv("VORTEX_GPU_INLINE", inlineSetting, 1);
+  gpu::DeviceCreateInfo info;
+  info.EnableValidation = true;
+  info.EnableWindowSurfaces = false;
+  info.OnValidationMessage = [&](const char* m) {
+    std::lock_guard<std::mutex> lock(mutex);
+    out.messages.emplace_back(m);
+  };
+  gpu::Device* raw = nullptr;
+  gpu::DeviceContext* ctx = nullptr;
+  const HRESULT created = gpu::CreateDevice(info, &raw, &ctx);
+  unsetenv("VORTEX_GPU_INLINE");
+  EXPECT_EQ(created, S_OK);
+  if (FAILED(created)) return out;
+  Ptr<gpu::Device> device(raw);
+  out.software = device->GetAdapterInfo().Software;
+
+  auto shader = [&](const char* name, auto make) {
+    const auto code = ReadShader(name);
+    return make(code);
+  };
+  Ptr<gpu::VertexShader> rectVS = shader("rect_VS", [&](const std::vector<uint8_t>& c) {
+    Ptr<gpu::VertexShader> s;
+    EXPECT_EQ(device->CreateVertexShader(c.data(), c.size(), s.Put()), S_OK);
+    return s;
+  });
+  Ptr<gpu::PixelShader> colorPS, texturePS;
+  for (auto [name, ps] : {std::pair{"color_PS", &colorPS}, std::pair{"texture_PS", &texturePS}}) {
+    const auto code = ReadShader(name);
+    EXPECT_EQ(device->CreatePixelShader(code.data(), code.size(), ps->Put()), S_OK) << name;
+  }
+  auto dynamicCB = [&](uint32_t bytes) {
+    gpu::BufferDesc d;
+    d.ByteWidth = bytes;
+    d.Usage = gpu::USAGE_DYNAMIC;
+    d.BindFlags = gpu::BIND_CONSTANT_BUFFER;
+    d.CPUAccessFlags = gpu::CPU_ACCESS_WRITE;
+    Ptr<gpu::Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(d, nullptr, b.Put()), S_OK);
+    return b;
+  };
+  Ptr<gpu::Buffer> rectCB = dynamicCB(sizeof(RectParams)), texCB = dynamicCB(sizeof(TexParams));
+  auto write = [&](gpu::Buffer* b, const void* data, size_t bytes) {
+    gpu::MappedSubresource m;
+    ASSERT_EQ(ctx->Map(b, 0, gpu::MAP_WRITE_DISCARD, 0, &m), S_OK);
+    std::memcpy(m.pData, data, bytes);
+    ctx->Unmap(b, 0);
+  };
+  auto target = [&](uint32_t w, uint32_t h, Target* t) {
+    gpu::Texture2DDesc d;
+    d.Width = w;
+    d.Height = h;
+    d.BindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+    ASSERT_EQ(device->CreateTexture2D(d, nullptr, t->tex.Put()), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(t->tex.get(), nullptr, t->rtv.Put()), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(t->tex.get(), nullptr, t->srv.Put()), S_OK);
+  };
+  auto bind = [&](const Target& t, uint32_t w, uint32_t h, gpu::DepthStencilView* dsv) {
+    gpu::ShaderResourceView* none = nullptr;
+    ctx->PSSetShaderResources(0, 1, &none);
+    gpu::RenderTargetView* rtv = t.rtv.get();
+    ctx->OMSetRenderTargets(1, &rtv, dsv);
+    gpu::Viewport vp;
+    vp.Width = static_cast<float>(w);
+    vp.Height = static_cast<float>(h);
+    vp.MaxDepth = 1.0f;
+    ctx->RSSetViewports(1, &vp);
+  };
+  auto rect = [&](float x0, float y0, float x1, float y1, const float color[4], float z) {
+    RectParams p = {{x0, y0, x1, y1}, {color[0], color[1], color[2], color[3]}, {z, 0, 0, 0}};
+    write(rectCB.get(), &p, sizeof(p));
+    gpu::Buffer* cb = rectCB.get();
+    ctx->VSSetConstantBuffers(0, 1, &cb);
+    ctx->PSSetShader(colorPS.get());
+    ctx->Draw(6, 0);
+  };
+  // The whole target from `from`, its uv scaled and shifted.
+  auto sample = [&](gpu::ShaderResourceView* from, uint32_t w, uint32_t h, float shift) {
+    const TexParams p = {{1.0f, 1.0f, shift, 0.0f}, {float(w), float(h), 0.0f, 0.0f}};
+    write(texCB.get(), &p, sizeof(p));
+    const float unused[4] = {0, 0, 0, 0};
+    RectParams r = {{-1, -1, 1, 1}, {unused[0], unused[1], unused[2], unused[3]}, {0.5f, 0, 0, 0}};
+    write(rectCB.get(), &r, sizeof(r));
+    gpu::Buffer* vcb = rectCB.get();
+    gpu::Buffer* pcb = texCB.get();
+    ctx->VSSetConstantBuffers(0, 1, &vcb);
+    ctx->PSSetConstantBuffers(0, 1, &pcb);
+    ctx->PSSetShaderResources(0, 1, &from);
+    ctx->PSSetShader(texturePS.get());
+    ctx->Draw(6, 0);
+  };
+
+  ctx->IASetInputLayout(nullptr);
+  ctx->IASetPrimitiveTopology(gpu::PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  ctx->VSSetShader(rectVS.get());
+  gpu::SamplerDesc sd;
+  sd.Filter = gpu::FILTER_MIN_MAG_MIP_LINEAR;
+  sd.AddressU = sd.AddressV = sd.AddressW = gpu::TEXTURE_ADDRESS_WRAP;
+  Ptr<gpu::SamplerState> sampler;
+  EXPECT_EQ(device->CreateSamplerState(sd, sampler.Put()), S_OK);
+  gpu::SamplerState* s = sampler.get();
+  ctx->PSSetSamplers(0, 1, &s);
+
+  constexpr uint32_t kLargeW = 320, kLargeH = 180, kSmallW = 80, kSmallH = 45;
+  Target large, result, small[2];
+  target(kLargeW, kLargeH, &large);
+  target(kLargeW, kLargeH, &result);
+  for (Target& t : small) target(kSmallW, kSmallH, &t);
+  Depth depth;
+  {
+    gpu::Texture2DDesc d;
+    d.Width = kSmallW;
+    d.Height = kSmallH;
+    d.Format = gpu::FORMAT_D24_UNORM_S8_UINT;
+    d.BindFlags = gpu::BIND_DEPTH_STENCIL;
+    EXPECT_EQ(device->CreateTexture2D(d, nullptr, depth.tex.Put()), S_OK);
+    EXPECT_EQ(device->CreateDepthStencilView(depth.tex.get(), nullptr, depth.dsv.Put()), S_OK);
+  }
+
+  // Two frames: the second reuses every handle the first made on the lane.
+  for (int frame = 0; frame < 2; ++frame) {
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    ctx->ClearRenderTargetView(large.rtv.get(), grey);
+    bind(large, kLargeW, kLargeH, nullptr);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    rect(-1.0f, -1.0f, 0.0f, 0.5f, red, 0.5f);
+    rect(0.0f, -0.5f, 1.0f, 1.0f, green, 0.5f);
+    rect(-0.5f, 0.25f, 0.5f, 0.75f, blue, 0.5f);
+
+    // Down into the small targets, back and forth; each pass clears depth and the target
+    // it draws (clears folded into the pass), samples the other and draws a rectangle that
+    // the depth test keeps to its own half.
+    gpu::ShaderResourceView* from = large.srv.get();
+    for (uint32_t i = 0; i < 7; ++i) {
+      Target& to = small[i % 2];
+      const float black[4] = {0, 0, 0, 0};
+      ctx->ClearRenderTargetView(to.rtv.get(), black);
+      ctx->ClearDepthStencilView(depth.dsv.get(), gpu::CLEAR_DEPTH, 1.0f, 0);
+      bind(to, kSmallW, kSmallH, depth.dsv.get());
+      sample(from, kSmallW, kSmallH, 0.03f * float(i + frame));
+      const float mark[4] = {0.1f * float(i), 0.5f, 1.0f - 0.1f * float(i), 1.0f};
+      rect(-0.9f + 0.1f * float(i), -0.9f, -0.5f + 0.1f * float(i), 0.9f, mark, 0.25f);
+      from = to.srv.get();
+    }
+    bind(result, kLargeW, kLargeH, nullptr);
+    sample(from, kLargeW, kLargeH, 0.0f);
+    ctx->Flush();
+  }
+  EXPECT_EQ(ctx->ReadbackRGBA8(small[0].tex.get(), 0, &out.small), S_OK);
+  EXPECT_EQ(ctx->ReadbackRGBA8(result.tex.get(), 0, &out.large), S_OK);
+  out.counters = ctx->GetCounters();
+
+  // Objects with handles on both lanes go while frames are in flight.
+  for (Target& t : small) t = Target{};
+  depth = Depth{};
+  ctx->ClearState();
+  for (int i = 0; i < 3; ++i) ctx->Flush();
+  device->WaitIdle();
+  return out;
+}
+
+TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
+  if (ReadShader("rect_VS").empty()) GTEST_SKIP() << "the test shaders are not built";
+  const ChainResult with = RunChain("1");
+  const ChainResult without = RunChain("0");
+  for (const ChainResult* r : {&with, &without}) {
+    std::string all;
+    for (const std::string& m : r->messages) all += m + "\n";
+    EXPECT_TRUE(r->messages.empty()) << all;
+  }
+  ASSERT_FALSE(with.large.empty());
+  EXPECT_TRUE(with.small == without.small);
+  EXPECT_TRUE(with.large == without.large);
+  // Not a blank that happens to agree: the result shows the marks and the scene.
+  std::set<uint32_t> colours;
+  for (uint32_t y = 0; y < 180; y += 5)
+    for (uint32_t x = 0; x < 320; x += 5) colours.insert(At(with.large, 320, x, y));
+  EXPECT_GE(colours.size(), 8u);
+
+  EXPECT_EQ(without.counters.InlinePasses, 0u);
+  EXPECT_EQ(without.counters.HandOvers, 0u);
+  if (with.software) {
+    // Seven small passes a frame on the lane; the large ones and the read-back on the main one.
+    EXPECT_EQ(with.counters.InlinePasses, 14u);
+    EXPECT_GE(with.counters.HandOvers, 4u);
+  }
+}
+
+}  // namespace
+}  // namespace gpu_test
