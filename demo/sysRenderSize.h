@@ -10,11 +10,11 @@ struct sysRenderSize {
   int32_t iHeight = 0;
 };
 
-// The largest picture the CPU device draws live. Its cost per pass is mostly fixed below
-// this size (waking and joining the rasterizer threads), so a smaller picture gains little
-// speed for much detail: with a quarter of the pixels the slowest windows (the bokeh ones)
-// measured only 20–40% faster.
-inline constexpr int64_t kCpuRenderPixels = 640 * 360;
+// The largest picture the CPU device draws live: a fifth of 1920 x 1080 each way. With the
+// small targets drawn without the rasterizer threads the cost follows the pixels down to
+// about this size, where the bokeh windows reach 20 frames a second on 16 cores (at
+// 640 x 360 they draw 9); below it the fixed costs of the passes and the particles stay.
+inline constexpr int64_t kCpuRenderPixels = 384 * 216;
 
 // The mode itself on a hardware device or when it is no larger than the budget; otherwise
 // the largest size within the budget with the mode's aspect (to the nearest pixel).
