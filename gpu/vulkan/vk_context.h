@@ -2,7 +2,9 @@
 // The immediate context. Set calls (vk_context_state.cpp) compare, take references and
 // mark dirty bits; draws (vk_context_draw.cpp) resolve the pipeline, rendering and
 // descriptors once per draw; barriers, layouts and held-back clears live in
-// vk_context_sync.cpp; copies, maps and read-back in vk_context_copy.cpp.
+// vk_context_sync.cpp; copies, maps and read-back in vk_context_copy.cpp. On the CPU
+// device it records on two lanes (vk_inline_lane.h): passes into small targets on the
+// device without rasterizer threads, everything else on the main one.
 #include <cstdint>
 #include <vector>
 

@@ -114,6 +114,10 @@ HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_
 bool InlineLane::Wanted(VkPhysicalDevice main) {
   const char* v = std::getenv("VORTEX_GPU_INLINE");
   if (v && std::strcmp(v, "0") == 0) return false;
+  // Told to start no threads (a capture part with a core of its own), the driver draws
+  // every pass inline already.
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  if (threads && std::strcmp(threads, "0") == 0) return false;
   const DeviceIdentity id = IdentityOf(main);
   // The thread count is that driver's own setting; elsewhere a second device gains nothing.
   if (id.driverId != VK_DRIVER_ID_MESA_LLVMPIPE || id.hostAlignment > kHostAlignment) return false;
@@ -197,6 +201,18 @@ void InlineLane::DestroyRawBuffer(VkBuffer buffer, const Memory& memory) {
 
 // ---- twins ----
 
+VkDeviceMemory InlineLane::ImportShared(const Memory& shared, const VkMemoryRequirements& req) {
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  if (req.size > shared.hostSize ||
+      FAILED(ImportHostMemory(m_device, shared.host, shared.hostSize, req.memoryTypeBits, &memory)))
+    return VK_NULL_HANDLE;
+  return memory;
+}
+
+bool InlineLane::ViewTwin(TextureImpl* t, const ViewShape& shape, VkImageView* view) {
+  return *view || (Twin(t) && MakeViewOn(m_device, t->inlineImage, t->format, shape, view) == VK_SUCCESS);
+}
+
 bool InlineLane::Twin(TextureImpl* t) {
   if (t->inlineImage) return true;
   if (!t->memory.host) return false;
@@ -207,10 +223,8 @@ bool InlineLane::Twin(TextureImpl* t) {
   if (vkCreateImage(m_device, &ci, nullptr, &image) != VK_SUCCESS) return false;
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(m_device, image, &req);
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  if (req.size > t->memory.hostSize ||
-      FAILED(ImportHostMemory(m_device, t->memory.host, t->memory.hostSize, req.memoryTypeBits, &memory)) ||
-      vkBindImageMemory(m_device, image, memory, 0) != VK_SUCCESS) {
+  const VkDeviceMemory memory = ImportShared(t->memory, req);
+  if (!memory || vkBindImageMemory(m_device, image, memory, 0) != VK_SUCCESS) {
     vkDestroyImage(m_device, image, nullptr);
     if (memory) vkFreeMemory(m_device, memory, nullptr);
     return false;
@@ -234,10 +248,8 @@ bool InlineLane::Twin(BufferImpl* b) {
   if (vkCreateBuffer(m_device, &bci, nullptr, &buffer) != VK_SUCCESS) return false;
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(m_device, buffer, &req);
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  if (req.size > b->memory.hostSize ||
-      FAILED(ImportHostMemory(m_device, b->memory.host, b->memory.hostSize, req.memoryTypeBits, &memory)) ||
-      vkBindBufferMemory(m_device, buffer, memory, 0) != VK_SUCCESS) {
+  const VkDeviceMemory memory = ImportShared(b->memory, req);
+  if (!memory || vkBindBufferMemory(m_device, buffer, memory, 0) != VK_SUCCESS) {
     vkDestroyBuffer(m_device, buffer, nullptr);
     if (memory) vkFreeMemory(m_device, memory, nullptr);
     return false;
@@ -248,23 +260,12 @@ bool InlineLane::Twin(BufferImpl* b) {
 }
 
 bool InlineLane::Twin(SRVImpl* v) {
-  if (v->buffer) return Twin(v->buffer);
-  if (v->inlineView) return true;
-  return Twin(v->texture) &&
-         MakeViewOn(m_device, v->texture->inlineImage, v->texture->format, v->shape, &v->inlineView) == VK_SUCCESS;
+  return v->buffer ? Twin(v->buffer) : ViewTwin(v->texture, v->shape, &v->inlineView);
 }
 
-bool InlineLane::Twin(RTVImpl* v) {
-  if (v->inlineView) return true;
-  return Twin(v->texture) &&
-         MakeViewOn(m_device, v->texture->inlineImage, v->texture->format, v->shape, &v->inlineView) == VK_SUCCESS;
-}
+bool InlineLane::Twin(RTVImpl* v) { return ViewTwin(v->texture, v->shape, &v->inlineView); }
 
-bool InlineLane::Twin(DSVImpl* v) {
-  if (v->inlineView) return true;
-  return Twin(v->texture) &&
-         MakeViewOn(m_device, v->texture->inlineImage, v->texture->format, v->shape, &v->inlineView) == VK_SUCCESS;
-}
+bool InlineLane::Twin(DSVImpl* v) { return ViewTwin(v->texture, v->shape, &v->inlineView); }
 
 bool InlineLane::Twin(SamplerImpl* s) {
   return s->inlineSampler || vkCreateSampler(m_device, &s->info, nullptr, &s->inlineSampler) == VK_SUCCESS;

@@ -58,6 +58,9 @@ public:
 
 private:
   InlineLane() = default;
+  // This lane's memory over a resource's host block; null when it cannot be.
+  VkDeviceMemory ImportShared(const Memory& shared, const VkMemoryRequirements& req);
+  bool ViewTwin(TextureImpl* texture, const ViewShape& shape, VkImageView* view);
 
   VkInstance m_instance = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT m_messenger = VK_NULL_HANDLE;

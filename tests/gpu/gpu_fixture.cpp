@@ -48,7 +48,7 @@ void GpuTest::TearDown() {
   EXPECT_TRUE(g_messages.empty()) << all;
 }
 
-void GpuTest::MakeTarget(uint32_t w, uint32_t h, gpu::FORMAT format, Target* t) {
+void MakeTarget(gpu::Device* device, uint32_t w, uint32_t h, gpu::FORMAT format, Target* t) {
   gpu::Texture2DDesc d;
   d.Width = w;
   d.Height = h;
@@ -59,7 +59,7 @@ void GpuTest::MakeTarget(uint32_t w, uint32_t h, gpu::FORMAT format, Target* t) 
   ASSERT_EQ(device->CreateShaderResourceView(t->tex.get(), nullptr, t->srv.Put()), S_OK);
 }
 
-void GpuTest::MakeDepth(uint32_t w, uint32_t h, Depth* dp) {
+void MakeDepth(gpu::Device* device, uint32_t w, uint32_t h, Depth* dp) {
   gpu::Texture2DDesc d;
   d.Width = w;
   d.Height = h;
@@ -69,7 +69,13 @@ void GpuTest::MakeDepth(uint32_t w, uint32_t h, Depth* dp) {
   ASSERT_EQ(device->CreateDepthStencilView(dp->tex.get(), nullptr, dp->dsv.Put()), S_OK);
 }
 
-Ptr<gpu::VertexShader> GpuTest::VS(const std::string& name) {
+void GpuTest::MakeTarget(uint32_t w, uint32_t h, gpu::FORMAT format, Target* t) {
+  gpu_test::MakeTarget(device, w, h, format, t);
+}
+
+void GpuTest::MakeDepth(uint32_t w, uint32_t h, Depth* d) { gpu_test::MakeDepth(device, w, h, d); }
+
+Ptr<gpu::VertexShader> MakeVS(gpu::Device* device, const std::string& name) {
   const auto code = ReadShader(name);
   Ptr<gpu::VertexShader> s;
   EXPECT_EQ(device->CreateVertexShader(code.data(), code.size(), s.Put()), S_OK) << name;
@@ -83,7 +89,7 @@ Ptr<gpu::GeometryShader> GpuTest::GS(const std::string& name) {
   return s;
 }
 
-Ptr<gpu::PixelShader> GpuTest::PS(const std::string& name) {
+Ptr<gpu::PixelShader> MakePS(gpu::Device* device, const std::string& name) {
   const auto code = ReadShader(name);
   Ptr<gpu::PixelShader> s;
   EXPECT_EQ(device->CreatePixelShader(code.data(), code.size(), s.Put()), S_OK) << name;
@@ -97,7 +103,11 @@ Ptr<gpu::ComputeShader> GpuTest::CS(const std::string& name) {
   return s;
 }
 
-Ptr<gpu::Buffer> GpuTest::DynamicCB(uint32_t bytes) {
+Ptr<gpu::VertexShader> GpuTest::VS(const std::string& name) { return MakeVS(device, name); }
+
+Ptr<gpu::PixelShader> GpuTest::PS(const std::string& name) { return MakePS(device, name); }
+
+Ptr<gpu::Buffer> MakeDynamicCB(gpu::Device* device, uint32_t bytes) {
   gpu::BufferDesc d;
   d.ByteWidth = bytes;
   d.Usage = gpu::USAGE_DYNAMIC;
@@ -108,12 +118,16 @@ Ptr<gpu::Buffer> GpuTest::DynamicCB(uint32_t bytes) {
   return b;
 }
 
-void GpuTest::Write(gpu::Buffer* buffer, const void* data, size_t bytes) {
+Ptr<gpu::Buffer> GpuTest::DynamicCB(uint32_t bytes) { return MakeDynamicCB(device, bytes); }
+
+void WriteBuffer(gpu::DeviceContext* ctx, gpu::Buffer* buffer, const void* data, size_t bytes) {
   gpu::MappedSubresource m;
   ASSERT_EQ(ctx->Map(buffer, 0, gpu::MAP_WRITE_DISCARD, 0, &m), S_OK);
   std::memcpy(m.pData, data, bytes);
   ctx->Unmap(buffer, 0);
 }
+
+void GpuTest::Write(gpu::Buffer* buffer, const void* data, size_t bytes) { WriteBuffer(ctx, buffer, data, bytes); }
 
 void GpuTest::Bind(gpu::RenderTargetView* rtv, uint32_t w, uint32_t h, gpu::DepthStencilView* dsv) {
   gpu::Viewport vp;

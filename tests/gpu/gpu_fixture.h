@@ -62,6 +62,15 @@ struct Depth {
   Ptr<gpu::DepthStencilView> dsv;
 };
 
+// The helpers below for any device (a test with devices of its own); the fixture's use its.
+void MakeTarget(gpu::Device* device, uint32_t w, uint32_t h, gpu::FORMAT format, Target* t);
+void MakeDepth(gpu::Device* device, uint32_t w, uint32_t h, Depth* d);
+Ptr<gpu::VertexShader> MakeVS(gpu::Device* device, const std::string& name);
+Ptr<gpu::PixelShader> MakePS(gpu::Device* device, const std::string& name);
+Ptr<gpu::Buffer> MakeDynamicCB(gpu::Device* device, uint32_t bytes);
+// Map(WRITE_DISCARD), copy, Unmap.
+void WriteBuffer(gpu::DeviceContext* ctx, gpu::Buffer* buffer, const void* data, size_t bytes);
+
 class GpuTest : public ::testing::Test {
 protected:
   void SetUp() override;

@@ -44,46 +44,11 @@ ChainResult RunChain(const char* inlineSetting) {
   Ptr<gpu::Device> device(raw);
   out.software = device->GetAdapterInfo().Software;
 
-  auto shader = [&](const char* name, auto make) {
-    const auto code = ReadShader(name);
-    return make(code);
-  };
-  Ptr<gpu::VertexShader> rectVS = shader("rect_VS", [&](const std::vector<uint8_t>& c) {
-    Ptr<gpu::VertexShader> s;
-    EXPECT_EQ(device->CreateVertexShader(c.data(), c.size(), s.Put()), S_OK);
-    return s;
-  });
-  Ptr<gpu::PixelShader> colorPS, texturePS;
-  for (auto [name, ps] : {std::pair{"color_PS", &colorPS}, std::pair{"texture_PS", &texturePS}}) {
-    const auto code = ReadShader(name);
-    EXPECT_EQ(device->CreatePixelShader(code.data(), code.size(), ps->Put()), S_OK) << name;
-  }
-  auto dynamicCB = [&](uint32_t bytes) {
-    gpu::BufferDesc d;
-    d.ByteWidth = bytes;
-    d.Usage = gpu::USAGE_DYNAMIC;
-    d.BindFlags = gpu::BIND_CONSTANT_BUFFER;
-    d.CPUAccessFlags = gpu::CPU_ACCESS_WRITE;
-    Ptr<gpu::Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(d, nullptr, b.Put()), S_OK);
-    return b;
-  };
-  Ptr<gpu::Buffer> rectCB = dynamicCB(sizeof(RectParams)), texCB = dynamicCB(sizeof(TexParams));
-  auto write = [&](gpu::Buffer* b, const void* data, size_t bytes) {
-    gpu::MappedSubresource m;
-    ASSERT_EQ(ctx->Map(b, 0, gpu::MAP_WRITE_DISCARD, 0, &m), S_OK);
-    std::memcpy(m.pData, data, bytes);
-    ctx->Unmap(b, 0);
-  };
-  auto target = [&](uint32_t w, uint32_t h, Target* t) {
-    gpu::Texture2DDesc d;
-    d.Width = w;
-    d.Height = h;
-    d.BindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    ASSERT_EQ(device->CreateTexture2D(d, nullptr, t->tex.Put()), S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(t->tex.get(), nullptr, t->rtv.Put()), S_OK);
-    ASSERT_EQ(device->CreateShaderResourceView(t->tex.get(), nullptr, t->srv.Put()), S_OK);
-  };
+  Ptr<gpu::VertexShader> rectVS = MakeVS(device.get(), "rect_VS");
+  Ptr<gpu::PixelShader> colorPS = MakePS(device.get(), "color_PS"), texturePS = MakePS(device.get(), "texture_PS");
+  Ptr<gpu::Buffer> rectCB = MakeDynamicCB(device.get(), sizeof(RectParams));
+  Ptr<gpu::Buffer> texCB = MakeDynamicCB(device.get(), sizeof(TexParams));
+  auto write = [&](gpu::Buffer* b, const void* data, size_t bytes) { WriteBuffer(ctx, b, data, bytes); };
   auto bind = [&](const Target& t, uint32_t w, uint32_t h, gpu::DepthStencilView* dsv) {
     gpu::ShaderResourceView* none = nullptr;
     ctx->PSSetShaderResources(0, 1, &none);
@@ -132,19 +97,11 @@ ChainResult RunChain(const char* inlineSetting) {
 
   constexpr uint32_t kLargeW = 320, kLargeH = 180, kSmallW = 80, kSmallH = 45;
   Target large, result, small[2];
-  target(kLargeW, kLargeH, &large);
-  target(kLargeW, kLargeH, &result);
-  for (Target& t : small) target(kSmallW, kSmallH, &t);
+  MakeTarget(device.get(), kLargeW, kLargeH, gpu::FORMAT_R8G8B8A8_UNORM, &large);
+  MakeTarget(device.get(), kLargeW, kLargeH, gpu::FORMAT_R8G8B8A8_UNORM, &result);
+  for (Target& t : small) MakeTarget(device.get(), kSmallW, kSmallH, gpu::FORMAT_R8G8B8A8_UNORM, &t);
   Depth depth;
-  {
-    gpu::Texture2DDesc d;
-    d.Width = kSmallW;
-    d.Height = kSmallH;
-    d.Format = gpu::FORMAT_D24_UNORM_S8_UINT;
-    d.BindFlags = gpu::BIND_DEPTH_STENCIL;
-    EXPECT_EQ(device->CreateTexture2D(d, nullptr, depth.tex.Put()), S_OK);
-    EXPECT_EQ(device->CreateDepthStencilView(depth.tex.get(), nullptr, depth.dsv.Put()), S_OK);
-  }
+  MakeDepth(device.get(), kSmallW, kSmallH, &depth);
 
   // Two frames: the second reuses every handle the first made on the lane.
   for (int frame = 0; frame < 2; ++frame) {
@@ -208,7 +165,8 @@ TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
 
   EXPECT_EQ(without.counters.InlinePasses, 0u);
   EXPECT_EQ(without.counters.HandOvers, 0u);
-  if (with.software) {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  if (with.software && !(threads && std::string(threads) == "0")) {  // the CPU device with its threads
     // Seven small passes a frame on the lane; the large ones and the read-back on the main one.
     EXPECT_EQ(with.counters.InlinePasses, 14u);
     EXPECT_GE(with.counters.HandOvers, 4u);

@@ -28,9 +28,13 @@ namespace {
 constexpr const char* kProgram = "vortex-capture";
 constexpr const char* kSoundtrack = "vortex_data/moontide.mp3";
 
-// Median frame times per window at 640 × 360 on the CPU device (ms; --bench), the
-// windows in timeline order, then the time after the last one.
-constexpr double kWindowCost[kSceneWindowCount + 1] = {55.0, 55.0, 83.0, 111.0, 123.0, 78.0, 29.0, 10.0};
+// Median frame times per window on the CPU device without rasterizer threads, as a part
+// draws them (ms; LP_NUM_THREADS=0 --jobs 1 --bench), at 640 × 360 and at 1920 × 1080; the
+// windows in timeline order, then the time after the last one. The windows do not grow
+// alike with the picture (the bokeh ones most), so other sizes interpolate between them.
+constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0;
+constexpr double kWindowCostSmall[kSceneWindowCount + 1] = {118, 249, 305, 289, 344, 321, 141, 30};
+constexpr double kWindowCostLarge[kSceneWindowCount + 1] = {1051, 1746, 2012, 2391, 4517, 2035, 1105, 250};
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
 
@@ -153,18 +157,26 @@ std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, cons
 
 }  // namespace
 
-double CaptureFrameCost(int64_t llTime) { return kWindowCost[static_cast<int>(SceneWindowAt(llTime))]; }
+double CaptureFrameCost(int64_t llTime, int64_t llPixels) {
+  const int w = static_cast<int>(SceneWindowAt(llTime));
+  const double small = kWindowCostSmall[w], large = kWindowCostLarge[w];
+  const double pixels = static_cast<double>(std::max<int64_t>(llPixels, 1));
+  // Linear in the pixels through both sizes; below the small one, in proportion to it.
+  if (pixels <= kSmallPixels) return small * pixels / kSmallPixels;
+  return small + (large - small) * (pixels - kSmallPixels) / (kLargePixels - kSmallPixels);
+}
 
 std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFirst, int64_t llEnd, int iJobs) {
   std::vector<capturePart> parts;
   if (llEnd <= llFirst) return parts;
   const int64_t jobs = std::clamp<int64_t>(iJobs, 1, llEnd - llFirst);
   double total = 0.0;
-  for (int64_t k = llFirst; k < llEnd; ++k) total += CaptureFrameCost(CaptureFrameTime(o, k));
+  const int64_t pixels = int64_t{o.iWidth} * o.iHeight;
+  for (int64_t k = llFirst; k < llEnd; ++k) total += CaptureFrameCost(CaptureFrameTime(o, k), pixels);
   double sum = 0.0;
   capturePart part{llFirst, llFirst};
   for (int64_t k = llFirst; k < llEnd; ++k) {
-    sum += CaptureFrameCost(CaptureFrameTime(o, k));
+    sum += CaptureFrameCost(CaptureFrameTime(o, k), pixels);
     part.llEnd = k + 1;
     const int64_t cut = static_cast<int64_t>(parts.size()) + 1;
     // Leave at least one frame for each part still to come.
@@ -198,7 +210,7 @@ int DefaultCaptureJobs(int iWidth, int iHeight) {
 }
 
 int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
-                   const std::vector<capturePart>& parts, const std::atomic<bool>& interrupted) {
+                   const std::vector<capturePart>& parts, int iProcesses, const std::atomic<bool>& interrupted) {
   const bool bVideo = plan.eKind == captureOutputKind::Video;
   const int64_t llFirst = parts.front().llFirst;
   const int64_t llFrames = parts.back().llEnd - llFirst;
@@ -232,14 +244,24 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
 
   // The rasterizer threads are shared out unless the caller chose them; a process with
   // one core of its own does best without worker threads at all.
+  const size_t processes = std::clamp<size_t>(static_cast<size_t>(std::max(iProcesses, 1)), 1, parts.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int share = static_cast<int>(cores / parts.size());
+  const int share = static_cast<int>(cores / processes);
   const int threads = std::getenv("LP_NUM_THREADS") ? -1 : (share <= 1 ? 0 : share);
 
   std::vector<captureChild> children(parts.size());
-  std::vector<std::filesystem::path> partFiles;
+  std::vector<std::filesystem::path> partFiles(parts.size());
   bool bFailed = false;
-  for (size_t i = 0; i < parts.size() && !bFailed; ++i) {
+  // The parts of the dearest frames (the fewest frames for their share) start first: their
+  // estimate is the likeliest to be short, and the cheap ones fill in at the end.
+  std::vector<size_t> order(parts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return parts[a].llEnd - parts[a].llFirst < parts[b].llEnd - parts[b].llFirst;
+  });
+  size_t next = 0;  // in `order`, the first part not started
+  auto startNext = [&]() {
+    const size_t i = order[next++];
     std::string out;
     switch (plan.eKind) {
       case captureOutputKind::PngFolder: out = plan.path.string() + "/"; break;
@@ -248,8 +270,8 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
               EscapePercent(plan.strSuffix);
         break;
       default:
-        partFiles.push_back(partsDir / ("part_" + std::to_string(i) + plan.path.extension().string()));
-        out = partFiles.back().string();
+        partFiles[i] = partsDir / ("part_" + std::to_string(i) + plan.path.extension().string());
+        out = partFiles[i].string();
         break;
     }
     const std::vector<std::string> args = {self.string(),
@@ -264,7 +286,12 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
       Fail("cannot start a part of the capture");
       bFailed = true;
     }
-  }
+  };
+  auto running = [&]() {
+    size_t n = 0;
+    for (const captureChild& c : children) n += c.bRunning ? 1 : 0;
+    return n;
+  };
 
   captureProgress progress(llFrames, false);
   bool bStopping = false;
@@ -290,6 +317,13 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
         if (c.bRunning) ::kill(c.pid, SIGTERM);
       }
     }
+    // A process that has finished its part makes room for the next one.
+    bool bStarted = false;
+    while (!bStopping && !bFailed && next < parts.size() && running() < processes) {
+      startNext();
+      bStarted = true;
+    }
+    if (bStarted) continue;  // their output joins the poll
     if (fds.empty()) break;
     if (::poll(fds.data(), fds.size(), 100) > 0) {
       for (size_t i = 0; i < fds.size(); ++i) {
@@ -350,8 +384,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
     const double seconds = (CaptureWallMs() - wallStart) / 1000.0;
     char line[160];
     const double fps = seconds > 0.0 ? static_cast<double>(llFrames) / seconds : 0.0;
-    std::snprintf(line, sizeof line, "throughput: %lld frames in %.1f s, %.2f frames per second (%zu processes)\n",
-                  static_cast<long long>(llFrames), seconds, fps, parts.size());
+    std::snprintf(line, sizeof line,
+                  "throughput: %lld frames in %.1f s, %.2f frames per second (%zu processes, %zu parts)\n",
+                  static_cast<long long>(llFrames), seconds, fps, processes, parts.size());
     std::cerr << line;
   }
   return kCaptureOk;

@@ -17,8 +17,9 @@ struct capturePart {
   int64_t llEnd = 0;
 };
 
-// Estimated cost of drawing the frame at demo time t, relative to the other windows.
-double CaptureFrameCost(int64_t llTime);
+// Estimated cost of drawing the frame at demo time t in a picture of that many pixels,
+// relative to the other windows.
+double CaptureFrameCost(int64_t llTime, int64_t llPixels);
 
 // Frames [llFirst, llEnd) cut into at most iJobs contiguous, non-empty parts of about equal
 // summed cost, in order.
@@ -31,8 +32,12 @@ int DefaultCaptureJobs(int iWidth, int iHeight);
 // Fewest frames worth a process of their own (each one pays the whole start-up).
 inline constexpr int64_t kCaptureMinFramesPerPart = 24;
 
-// Runs the parts as children of this program and joins their output. Messages go to
-// stderr; returns the program's exit code. Stops every child when `interrupted` is set,
-// leaving no part behind.
+// Parts per process: the windows' costs are estimates, and with several parts each the
+// processes that finish early take the rest instead of waiting for the slowest.
+inline constexpr int64_t kCapturePartsPerProcess = 2;
+
+// Runs the parts as children of this program, at most iProcesses at a time, in order, and
+// joins their output. Messages go to stderr; returns the program's exit code. Stops every
+// child when `interrupted` is set, leaving no part behind.
 int RunCaptureJobs(const captureOptions& options, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
-                   const std::vector<capturePart>& parts, const std::atomic<bool>& interrupted);
+                   const std::vector<capturePart>& parts, int iProcesses, const std::atomic<bool>& interrupted);

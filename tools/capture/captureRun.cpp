@@ -139,8 +139,9 @@ int RunCapture(const captureOptions& o) {
     const int64_t jobs = o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
                                      : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight));
     if (jobs > 1) {
-      return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(jobs)),
-                            g_bInterrupted);
+      const int64_t parts = std::clamp<int64_t>(fitting, jobs, jobs * kCapturePartsPerProcess);
+      return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(parts)),
+                            static_cast<int>(jobs), g_bInterrupted);
     }
   }
 
