@@ -249,7 +249,9 @@ private:
   void SwitchLane(uint32_t lane);
   // Chooses the lane for the draw about to be recorded (`dirty`: what changed since the last).
   void PickLane(uint32_t dirty);
-  // How many of the CPU driver's bins the bound targets cover.
+  // What the bound targets have in common (0 x 0 without any), and how many of the CPU
+  // driver's bins that covers.
+  VkExtent2D TargetExtent() const;
   uint64_t TargetTiles() const;
   // Gives everything the draw uses its inline lane handles; false when something cannot be.
   bool InlineReady();

@@ -33,7 +33,7 @@ bool ShaderReadable(const SRVImpl* v, uint32_t lane) {
 
 // ---- lanes ----
 
-uint64_t ContextImpl::TargetTiles() const {
+VkExtent2D ContextImpl::TargetExtent() const {
   uint32_t w = UINT32_MAX, h = UINT32_MAX;
   for (uint32_t i = 0; i < m_state.numTargets; ++i) {
     if (const RTVImpl* v = m_state.targets[i]) {
@@ -45,8 +45,13 @@ uint64_t ContextImpl::TargetTiles() const {
     w = std::min(w, d->width);
     h = std::min(h, d->height);
   }
-  if (w == UINT32_MAX) return UINT64_MAX;
-  return uint64_t{(w + kBinSize - 1) / kBinSize} * ((h + kBinSize - 1) / kBinSize);
+  return w == UINT32_MAX ? VkExtent2D{0, 0} : VkExtent2D{w, h};
+}
+
+uint64_t ContextImpl::TargetTiles() const {
+  const VkExtent2D e = TargetExtent();
+  if (e.width == 0) return UINT64_MAX;
+  return uint64_t{(e.width + kBinSize - 1) / kBinSize} * ((e.height + kBinSize - 1) / kBinSize);
 }
 
 bool ContextImpl::InlineReady() {
@@ -54,7 +59,8 @@ bool ContextImpl::InlineReady() {
   for (uint32_t i = 0; i < m_state.numTargets; ++i)
     if (m_state.targets[i] && !lane->Twin(m_state.targets[i])) return false;
   if (m_state.depth && !lane->Twin(m_state.depth)) return false;
-  if (!m_device->pipelines()->BuildInline(m_cached, CurrentGraphicsState())) return false;
+  if (!m_cached->inlinePipeline && !m_device->pipelines()->BuildInline(m_cached, CurrentGraphicsState()))
+    return false;
   for (const LayoutBinding& lb : m_layout->bindings) {
     const BoundState::Stage& st = m_state.stages[lb.stage];
     for (uint32_t k = 0; k < lb.count; ++k) {
@@ -108,18 +114,9 @@ void ContextImpl::EndRendering() {
 }
 
 bool ContextImpl::BeginRendering() {
-  uint32_t w = UINT32_MAX, h = UINT32_MAX;
-  for (uint32_t i = 0; i < m_state.numTargets; ++i) {
-    if (RTVImpl* v = m_state.targets[i]) {
-      w = std::min(w, v->width);
-      h = std::min(h, v->height);
-    }
-  }
-  if (DSVImpl* d = m_state.depth) {
-    w = std::min(w, d->width);
-    h = std::min(h, d->height);
-  }
-  if (w == UINT32_MAX) {
+  const VkExtent2D extent = TargetExtent();
+  const uint32_t w = extent.width, h = extent.height;
+  if (w == 0) {
     FlushBarriers();
     return false;
   }
