@@ -3,6 +3,9 @@
 // the build, a tiny picture under every texture name the demo opens, and eight small
 // scenes with the objects the sequence looks up (the sun light, the shroom materials,
 // the alien's body and eyes). Optionally without one file, to test the load errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -29,5 +32,14 @@ std::filesystem::path BuiltShaderFolder();
 // Fills dir/vortex_data with shaders, textures and scenes; a file named `omit` is left out.
 // False when the shaders are not built.
 bool WriteDemoContent(const std::filesystem::path& dir, const std::string& omit = "");
+
+// Tests of the headless demo: no sound device, and skipped when the shaders are not built.
+class HeadlessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (BuiltShaderFolder().empty()) GTEST_SKIP() << "the shaders are not built";
+  }
+};
 
 }  // namespace demotest

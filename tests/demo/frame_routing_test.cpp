@@ -140,13 +140,7 @@ Steps Compress(const Steps& steps) {
   return out;
 }
 
-class FrameRouting : public ::testing::Test {
-protected:
-  void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (demotest::BuiltShaderFolder().empty()) GTEST_SKIP() << "the shaders are not built";
-  }
-};
+class FrameRouting : public demotest::HeadlessTest {};
 
 TEST_F(FrameRouting, EveryWindowDrawsItsProgrammeThenTheOverlaysThenTheBackBuffer) {
   demotest::TempWorkDir dir;

@@ -74,13 +74,7 @@ uint32_t RandStateAfter(uint32_t seed, size_t draws) {
   return state;
 }
 
-class HeadlessDemo : public ::testing::Test {
-protected:
-  void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (demotest::BuiltShaderFolder().empty()) GTEST_SKIP() << "the shaders are not built";
-  }
-};
+class HeadlessDemo : public demotest::HeadlessTest {};
 
 TEST_F(HeadlessDemo, EveryWindowDrawsAndTheSequenceEndsInBlack) {
   demotest::TempWorkDir dir;
