@@ -242,11 +242,8 @@ HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out, bool shared)
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(m_device, image, &req);
   if (shared) {
-    out->hostSize = req.size;
-    if (!(out->host = AllocateHostBlock(&out->hostSize))) return E_OUTOFMEMORY;
-    HRESULT hr = ImportHostMemory(m_device, out->host, out->hostSize, req.memoryTypeBits, &out->memory);
-    if (FAILED(hr)) return hr;
-    return Check(vkBindImageMemory(m_device, image, out->memory, 0));
+    const HRESULT hr = AllocateHostMemory(m_device, req, out);
+    return FAILED(hr) ? hr : Check(vkBindImageMemory(m_device, image, out->memory, 0));
   }
   const int type = FindMemoryType(m_memProps, req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   if (type < 0) return E_OUTOFMEMORY;
@@ -276,11 +273,8 @@ HRESULT DeviceImpl::CreateStorageBuffer(VkDeviceSize size, VkBufferUsageFlags us
   if (FAILED(hr)) return hr;
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(m_device, *buffer, &req);
-  memory->hostSize = req.size;
-  if (!(memory->host = AllocateHostBlock(&memory->hostSize))) return E_OUTOFMEMORY;
-  hr = ImportHostMemory(m_device, memory->host, memory->hostSize, req.memoryTypeBits, &memory->memory);
-  if (FAILED(hr)) return hr;
-  return Check(vkBindBufferMemory(m_device, *buffer, memory->memory, 0));
+  hr = AllocateHostMemory(m_device, req, memory);
+  return FAILED(hr) ? hr : Check(vkBindBufferMemory(m_device, *buffer, memory->memory, 0));
 }
 
 HRESULT DeviceImpl::CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible,

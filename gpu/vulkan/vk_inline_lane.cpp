@@ -109,6 +109,12 @@ HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_
   return ToHResult(r);
 }
 
+HRESULT AllocateHostMemory(VkDevice device, const VkMemoryRequirements& req, Memory* out) {
+  out->hostSize = req.size;
+  if (!(out->host = AllocateHostBlock(&out->hostSize))) return E_OUTOFMEMORY;
+  return ImportHostMemory(device, out->host, out->hostSize, req.memoryTypeBits, &out->memory);
+}
+
 // ---- creation ----
 
 bool InlineLane::Wanted(VkPhysicalDevice main) {

@@ -25,6 +25,10 @@ void* AllocateHostBlock(VkDeviceSize* size);
 // Imports a host block as device memory of a type in `typeBits`.
 HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_t typeBits, VkDeviceMemory* out);
 
+// A new host block for `req` imported on `device`: out->host, hostSize and memory (the
+// block stays in `out` on failure, for its owner to free).
+HRESULT AllocateHostMemory(VkDevice device, const VkMemoryRequirements& req, Memory* out);
+
 class InlineLane final : public RawBufferSource {
 public:
   // Whether the main device should get an inline lane: the CPU driver, with host-memory
