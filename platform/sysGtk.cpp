@@ -1,6 +1,9 @@
 #include "platform/sysGtk.h"
 
+#include <SDL.h>
 #include <gtk/gtk.h>
+
+#include <cstring>
 
 #include "platform/sysSignals.h"
 
@@ -32,6 +35,13 @@ gboolean FocusOnMap(GtkWidget* toplevel, GdkEvent*, gpointer) {
 bool sysInitGtk(std::string* pError) {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state == 0) {
+    // The boxes must stand above the demo window, and a window system keeps a window
+    // above another only when both are its own: GTK speaks to the one SDL uses (where
+    // both are offered, GTK would take Wayland and SDL X11). GDK_BACKEND still decides.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)) {
+      gdk_set_allowed_backends(driver);
+    }
     state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     if (state == 1) {
       vortex_settings_register_resource();

@@ -2,14 +2,17 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "core/sysException.h"
 #include "core/sysString.h"
 #include "platform/sysGtk.h"
+#include "platform/sysWaylandExport.h"
 #include "platform/sysWindow.h"
 
 namespace {
@@ -36,20 +39,32 @@ GtkMessageType GtkType(sysMessageIcon eIcon) {
   return GTK_MESSAGE_ERROR;
 }
 
-// Makes the box a transient of the demo window, so that a window manager keeps it above
-// and with it. Only where both toolkits speak to the same X server.
-void SetOwner(GtkWidget* dialog, sysWindow* pOwner) {
+// Makes the box a child of the demo window, so that the window system keeps it above and
+// with it, also over a full-screen window. On X11 through the X window both toolkits
+// share; on Wayland, where they are two connections, through an exported handle, which
+// must live as long as the box. False where the relation cannot be set.
+bool SetOwner(GtkWidget* dialog, sysWindow* pOwner, std::unique_ptr<sysWaylandExport>* pExport) {
   SDL_Window* window = pOwner ? pOwner->GetSdlWindow() : nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!window || !SDL_GetWindowWMInfo(window, &info)) return false;
   GdkDisplay* display = gtk_widget_get_display(dialog);
-  if (!GDK_IS_X11_DISPLAY(display)) return;
-  GdkWindow* owner = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
-  if (!owner) return;
-  gtk_widget_realize(dialog);
-  gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
-  g_object_unref(owner);
+  if (info.subsystem == SDL_SYSWM_X11 && GDK_IS_X11_DISPLAY(display)) {
+    GdkWindow* owner = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
+    if (!owner) return false;
+    gtk_widget_realize(dialog);
+    gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+    g_object_unref(owner);
+    return true;
+  }
+  if (info.subsystem == SDL_SYSWM_WAYLAND && GDK_IS_WAYLAND_DISPLAY(display)) {
+    *pExport = std::make_unique<sysWaylandExport>(window);
+    if ((*pExport)->Handle().empty()) return false;
+    gtk_widget_realize(dialog);
+    std::string handle = (*pExport)->Handle();
+    return gdk_wayland_window_set_transient_for_exported(gtk_widget_get_window(dialog), handle.data()) != FALSE;
+  }
+  return false;
 }
 
 // The box through GTK, which needs nothing of the X server but a connection (SDL's own
@@ -62,7 +77,9 @@ bool ShowGtkBox(sysWindow* pOwner, const std::string& text, const std::string& c
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  SetOwner(dialog, pOwner);
+  std::unique_ptr<sysWaylandExport> exported;
+  // A box that cannot be the demo window's child would open behind it, unseen.
+  if (!SetOwner(dialog, pOwner, &exported) && pOwner) pOwner->Withdraw();
   // Return answers the one button; Escape closes the box, which GTK's dialog does itself.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);

@@ -57,7 +57,9 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
     origin = WindowOrigin(display, desc.iWidth, desc.iHeight, desc.bFullscreen);
   }
 
-  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  // High-DPI: on a scaled output the window's pixels are the output's, not the
+  // compositor's enlargement of a smaller picture.
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (desc.bVulkan) flags |= SDL_WINDOW_VULKAN;
   const std::string title = sysWideToUtf8(desc.strTitle);
   SDL_Window* window = SDL_CreateWindow(title.c_str(), origin.iX, origin.iY, width, height, flags);
@@ -112,6 +114,11 @@ void sysWindow::RestoreDisplayMode() {
   if (!m_bFullscreen) return;
   SDL_SetWindowFullscreen(m_pWindow, 0);
   m_bFullscreen = false;
+}
+
+void sysWindow::Withdraw() {
+  RestoreDisplayMode();
+  SDL_HideWindow(m_pWindow);
 }
 
 int64_t sysWindow::SendMessage(uint32_t message, uint64_t wParam, int64_t lParam) {

@@ -65,6 +65,10 @@ public:
   // Leaves full screen and restores the desktop display mode; nothing when windowed.
   void RestoreDisplayMode();
 
+  // Leaves full screen and takes the window off the screen, for a box that cannot be
+  // made its child and would otherwise open behind it.
+  void Withdraw();
+
   // Calls the window procedure directly, like a sent message.
   int64_t SendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 

@@ -192,6 +192,7 @@ public:
     if (FAILED(hr)) return hr;
     m_buffer = Impl<TextureImpl>(tex);
     if (!window) return S_OK;
+    m_window = window;
 
     if (!m_device->caps().swapchain) return DXGI_ERROR_UNSUPPORTED;
     if (!SDL_Vulkan_CreateSurface(window, m_device->vkInstance(), &m_surface)) return DXGI_ERROR_UNSUPPORTED;
@@ -256,6 +257,12 @@ private:
 
     const VkPresentModeKHR mode = ChooseMode(syncInterval);
     HRESULT hr = S_OK;
+    // Where the window system leaves the size to us, nothing reports a resize but the
+    // window itself.
+    if (m_sizeFromWindow) {
+      const VkExtent2D drawable = DrawableExtent();
+      if (drawable.width != m_drawable.width || drawable.height != m_drawable.height) m_outOfDate = true;
+    }
     if (!m_swapchain || mode != m_mode || m_outOfDate) hr = Recreate(mode);
     if (FAILED(hr) || !m_swapchain) return FAILED(hr) ? hr : ctx->Submit(VK_NULL_HANDLE, 0, VK_NULL_HANDLE);
     HostBuffer readBack(m_device);
@@ -414,6 +421,13 @@ private:
     return VK_PRESENT_MODE_FIFO_KHR;
   }
 
+  // The window's drawable size in pixels (0 x 0 while it has none).
+  VkExtent2D DrawableExtent() const {
+    int width = 0, height = 0;
+    SDL_Vulkan_GetDrawableSize(m_window, &width, &height);
+    return {static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0))};
+  }
+
   void DestroySwapchain() {
     VkDevice dev = m_device->vkDevice();
     for (VkSemaphore s : m_renderDone) vkDestroySemaphore(dev, s, nullptr);
@@ -433,7 +447,15 @@ private:
     HRESULT hr = m_device->Check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(pd, m_surface, &caps));
     if (FAILED(hr)) return hr;
     m_extent = caps.currentExtent;
-    if (m_extent.width == 0xFFFFFFFFu) m_extent = {m_desc.Width, m_desc.Height};
+    // Wayland leaves the size to the client: the window's own size in pixels, which on a
+    // scaled output or in emulated full screen is not the picture's.
+    m_sizeFromWindow = m_extent.width == 0xFFFFFFFFu;
+    if (m_sizeFromWindow) {
+      const VkExtent2D drawable = m_drawable = DrawableExtent();
+      m_extent.width = std::clamp(drawable.width, caps.minImageExtent.width, caps.maxImageExtent.width);
+      m_extent.height = std::clamp(drawable.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+      if (drawable.width == 0 || drawable.height == 0) m_extent = {};
+    }
     if (m_extent.width == 0 || m_extent.height == 0) return S_OK;  // minimised: nothing to show
     if (!(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT)) return DXGI_ERROR_UNSUPPORTED;
 
@@ -477,7 +499,10 @@ private:
   DeviceImpl* m_device;
   SwapChainDesc m_desc;
   TextureImpl* m_buffer = nullptr;
+  SDL_Window* m_window = nullptr;
   VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+  bool m_sizeFromWindow = false;  // the surface leaves the extent to us
+  VkExtent2D m_drawable{};        // the window's size the swap chain was made for, then
   const SurfaceCandidate* m_chosen = nullptr;  // the window images' format
   bool m_readable = false;
   PresentPath m_path;
