@@ -40,9 +40,9 @@ GtkMessageType GtkType(sysMessageIcon eIcon) {
 }
 
 // Makes the box a child of the demo window, so that the window system keeps it above and
-// with it, also over a full-screen window. On X11 through the X window both toolkits
-// share; on Wayland, where they are two connections, through an exported handle, which
-// must live as long as the box. False where the relation cannot be set.
+// with it. On X11 through the X window both toolkits share; on Wayland, where they are two
+// connections, through an exported handle, which must live as long as the box. False
+// where the relation cannot be set.
 bool SetOwner(GtkWidget* dialog, sysWindow* pOwner, std::unique_ptr<sysWaylandExport>* pExport) {
   SDL_Window* window = pOwner ? pOwner->GetSdlWindow() : nullptr;
   SDL_SysWMinfo info;
@@ -67,6 +67,22 @@ bool SetOwner(GtkWidget* dialog, sysWindow* pOwner, std::unique_ptr<sysWaylandEx
   return false;
 }
 
+// Readies the demo window for a box above it. Over a full-screen window a compositor maps
+// the child but may leave it without the keyboard (sway does, for X11 and Wayland
+// clients), so Return and Escape would not reach it: the window leaves full screen and the
+// box, its child, takes the focus above it. A box that cannot be its child would open
+// behind it, unseen: the window goes off the screen instead. Either way the compositor has
+// had the requests before GTK's connection maps the box.
+void MakeRoomForBox(GtkWidget* dialog, sysWindow* pOwner, std::unique_ptr<sysWaylandExport>* pExport) {
+  if (!pOwner) return;
+  if (!SetOwner(dialog, pOwner, pExport)) {
+    pOwner->Withdraw();
+    return;
+  }
+  pOwner->RestoreDisplayMode();
+  if (*pExport) (*pExport)->Sync();
+}
+
 // The box through GTK, which needs nothing of the X server but a connection (SDL's own
 // box draws with X core fonts, which current desktops often do not have). False when GTK
 // cannot open a display.
@@ -78,8 +94,7 @@ bool ShowGtkBox(sysWindow* pOwner, const std::string& text, const std::string& c
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   std::unique_ptr<sysWaylandExport> exported;
-  // A box that cannot be the demo window's child would open behind it, unseen.
-  if (!SetOwner(dialog, pOwner, &exported) && pOwner) pOwner->Withdraw();
+  MakeRoomForBox(dialog, pOwner, &exported);
   // Return answers the one button; Escape closes the box, which GTK's dialog does itself.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);

@@ -54,6 +54,10 @@ sysWaylandExport::sysWaylandExport(SDL_Window* pWindow) {
   if (wl_display_roundtrip_queue(display, m_pQueue) < 0) m_strHandle.clear();
 }
 
+void sysWaylandExport::Sync() {
+  if (m_pQueue) wl_display_roundtrip_queue(m_pDisplay, m_pQueue);
+}
+
 sysWaylandExport::~sysWaylandExport() {
   if (m_pExported) zxdg_exported_v1_destroy(reinterpret_cast<zxdg_exported_v1*>(m_pExported));
   if (m_pExporter) zxdg_exporter_v1_destroy(reinterpret_cast<zxdg_exporter_v1*>(m_pExporter));

@@ -21,6 +21,9 @@ public:
 
   const std::string& Handle() const { return m_strHandle; }
 
+  // Sends what SDL has asked of the window and waits until the compositor has handled it.
+  void Sync();
+
 private:
   wl_display* m_pDisplay = nullptr;
   wl_event_queue* m_pQueue = nullptr;

@@ -97,6 +97,10 @@ sysWindow::~sysWindow() {
   RestoreDisplayMode();
   auto& windows = Windows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  // Replies still unread for the window (on Wayland the activation that raising it asked
+  // for) are handled while it exists: SDL acts on them when they are read, and acting on
+  // a destroyed window has brought a compositor down (sway 1.7).
+  SDL_PumpEvents();
   SDL_DestroyWindow(m_pWindow);
   m_pWindow = nullptr;
   ReleaseSdlVideo();
@@ -112,6 +116,10 @@ void sysWindow::Show() {
 
 void sysWindow::RestoreDisplayMode() {
   if (!m_bFullscreen) return;
+  // SDL learns what the window system did to the window only from events it has read:
+  // with a configuration still unread (Wayland), it may take the window for windowed and
+  // leave it in full screen.
+  SDL_PumpEvents();
   SDL_SetWindowFullscreen(m_pWindow, 0);
   m_bFullscreen = false;
 }
@@ -119,6 +127,7 @@ void sysWindow::RestoreDisplayMode() {
 void sysWindow::Withdraw() {
   RestoreDisplayMode();
   SDL_HideWindow(m_pWindow);
+  SDL_PumpEvents();  // sends the requests before another connection's box appears
 }
 
 int64_t sysWindow::SendMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
