@@ -31,6 +31,9 @@ bool QueryPrimaryDisplay(sysDisplayInfo* pInfo, std::string* pError) {
     for (int i = 0; i < count; ++i) {
       if (SDL_GetDisplayMode(0, i, &mode) == 0) pInfo->modes.push_back({mode.w, mode.h, mode.refresh_rate});
     }
+    // On a scaled Wayland output SDL gives the desktop in points (half the pixels at
+    // scale 2); the output's own mode, in pixels, is the first and largest it lists.
+    if (IsWaylandVideo() && !pInfo->modes.empty()) pInfo->desktop = pInfo->modes.front();
   }
   ReleaseSdlVideo();
   return ok;

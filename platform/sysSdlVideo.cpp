@@ -63,3 +63,8 @@ bool AcquireSdlVideo(std::string* pError) {
 }
 
 void ReleaseSdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+bool IsWaylandVideo() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver && SDL_strcmp(driver, "wayland") == 0;
+}

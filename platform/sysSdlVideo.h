@@ -11,3 +11,6 @@ bool AcquireSdlVideo(std::string* pError);
 
 // Ends one AcquireSdlVideo that succeeded.
 void ReleaseSdlVideo();
+
+// True while SDL's video runs on a Wayland compositor (not on X11, nor Xwayland).
+bool IsWaylandVideo();

@@ -75,7 +75,11 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
     return nullptr;
   }
 
-  if (desc.bFullscreen) {
+  if (desc.bFullscreen && IsWaylandVideo()) {
+    // A Wayland compositor changes no modes: the window covers the output at its own
+    // size in pixels, and the picture of the chosen mode is scaled onto it.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if (desc.bFullscreen) {
     // The mode is switched when the window is shown; SDL switches back when full screen
     // ends or the window goes away.
     if (haveMode) SDL_SetWindowDisplayMode(window, &mode);

@@ -5,6 +5,8 @@
 #include <SDL_vulkan.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "gpu/vulkan/vk_context.h"
@@ -137,6 +139,21 @@ void CopyWhole(VkCommandBuffer cmd, VkImage src, VkImage dst, VkExtent2D extent)
   copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   copy.extent = {extent.width, extent.height, 1};
   vkCmdCopyImage(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+}
+
+// Where a picture of one size goes in a window image of another: as large as fits with
+// its aspect kept, centred. Within a pixel of the whole image it takes the whole image.
+struct FitRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+FitRect FitInto(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight) {
+  const double scale = std::min(double(dstWidth) / srcWidth, double(dstHeight) / srcHeight);
+  const auto width = static_cast<int32_t>(std::lround(srcWidth * scale));
+  const auto height = static_cast<int32_t>(std::lround(srcHeight * scale));
+  const auto dw = static_cast<int32_t>(dstWidth), dh = static_cast<int32_t>(dstHeight);
+  if (std::abs(dw - width) <= 1 && std::abs(dh - height) <= 1) return {0, 0, dw, dh};
+  return {(dw - width) / 2, (dh - height) / 2, width, height};
 }
 
 // A layout change after everything earlier and before everything later: it runs once a
@@ -307,7 +324,17 @@ private:
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     blit.srcOffsets[1] = {static_cast<int32_t>(m_desc.Width), static_cast<int32_t>(m_desc.Height), 1};
     blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    blit.dstOffsets[1] = {static_cast<int32_t>(m_extent.width), static_cast<int32_t>(m_extent.height), 1};
+    const FitRect fit = FitInto(m_desc.Width, m_desc.Height, m_extent.width, m_extent.height);
+    blit.dstOffsets[0] = {fit.x, fit.y, 0};
+    blit.dstOffsets[1] = {fit.x + fit.width, fit.y + fit.height, 1};
+    if (fit.width != static_cast<int32_t>(m_extent.width) || fit.height != static_cast<int32_t>(m_extent.height)) {
+      // A window of another shape than the picture (a mode the window system does not
+      // switch to): black bars, the picture's aspect kept.
+      const VkClearColorValue black{};
+      const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+      vkCmdClearColorImage(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &range);
+      ImageBarrier(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    }
     const bool same = m_extent.width == m_desc.Width && m_extent.height == m_desc.Height;
     vkCmdBlitImage(cmd, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                    &blit, same ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
