@@ -56,6 +56,8 @@ TEST(CaptureArguments, MalformedOrUnknownArgumentsGiveTheUsageAndExitCode2) {
       {"--at", "-5"},
       {"--state", "1e3"},
       {"--start", "5000", "--end", "4000"},
+      {"--at", "100", "--start", "5000"},  // single frames and a range
+      {"--end", "9000", "--at", "100"},
       {"--bench=yes"},
       {"--at", "100", "--at", "200", "--out", "one.png"},  // two frames, one file name
       {"--out", "frame_%d_%d.png"},                        // two frame numbers
