@@ -1,10 +1,15 @@
 // vortex-capture from the outside: argument errors, --at frames, a short video with its
-// soundtrack, and rows of the sequence's tables read back through --state.
+// soundtrack, rows of the sequence's tables read back through --state, and --jobs parts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include <stb_image.h>
 
@@ -56,6 +61,8 @@ TEST(CaptureArguments, MalformedOrUnknownArgumentsGiveTheUsageAndExitCode2) {
       {"--at", "-5"},
       {"--state", "1e3"},
       {"--start", "5000", "--end", "4000"},
+      {"--at", "100", "--start", "5000"},  // single frames and a range
+      {"--end", "9000", "--at", "100"},
       {"--bench=yes"},
       {"--at", "100", "--at", "200", "--out", "one.png"},  // two frames, one file name
       {"--out", "frame_%d_%d.png"},                        // two frame numbers
@@ -411,4 +418,67 @@ TEST(CaptureJobs, InterruptStopsEveryPartAndLeavesNothing) {
   EXPECT_EQ(r.out.find("alive"), std::string::npos) << r.out;
   EXPECT_TRUE(Entries(cwd.Path()).empty());
   EXPECT_TRUE(Entries(tmp.Path()).empty());
+}
+
+// The parent killed outright (out of memory, SIGKILL) while its parts run: each part finds
+// it gone and ends by itself, through its clean-up rather than by SIGPIPE on its next
+// progress line, leaving neither its unpacked content nor, for a video, any part behind.
+TEST(CaptureJobs, PartsOfAKilledParentCleanUpAndEnd) {
+  const bool bFfmpeg = std::system("command -v ffmpeg >/dev/null") == 0;
+  // The orphaned parts become this process's children: it can wait for them and see how
+  // they ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const std::string out : {"frames/", "clip.mkv"}) {
+    if (out == "clip.mkv" && !bFfmpeg) continue;
+    SCOPED_TRACE(out);
+    TempFolder cwd, tmp;
+    const pid_t parent = StartTool(CaptureTool(),
+                                   {"--width", "64", "--height", "36", "--fps", "30", "--jobs", "3", "--out", out},
+                                   cwd.Path(), {kOneThread, "TMPDIR=" + tmp.Path().string()});
+    ASSERT_GT(parent, 0);
+    // Running: each part has unpacked the content into a folder of its own, and frames
+    // are coming out.
+    auto running = [&] {
+      int content = 0;
+      bool bOutput = false;
+      for (const auto& name : Entries(tmp.Path())) {
+        const std::string text = name.string();
+        if (text.starts_with("vortex-capture-parts-")) bOutput = !Entries(tmp.Path() / name).empty();
+        else if (text.starts_with("vortex-capture-")) ++content;
+      }
+      if (std::filesystem::is_directory(cwd.Path() / "frames")) bOutput = !Entries(cwd.Path() / "frames").empty();
+      return content == 3 && bOutput;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<pid_t> parts = ChildrenOf(parent);
+    ::kill(parent, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    EXPECT_EQ(parts.size(), 3u) << "the parts were not running";
+
+    for (const pid_t part : parts) {
+      bool bEnded = false;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!bEnded && std::chrono::steady_clock::now() < limit) {
+        bEnded = ::waitpid(part, &status, WNOHANG) == part;
+        if (!bEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!bEnded) {
+        ::kill(part, SIGKILL);
+        ::waitpid(part, &status, 0);
+        ADD_FAILURE() << "part " << part << " was still running";
+        continue;
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+          << "part " << part << (WIFSIGNALED(status) ? " died of signal " + std::to_string(WTERMSIG(status)) : "");
+    }
+    EXPECT_TRUE(Entries(tmp.Path()).empty());
+    EXPECT_FALSE(std::filesystem::exists(cwd.Path() / "clip.mkv"));
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
 }

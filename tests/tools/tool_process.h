@@ -3,6 +3,7 @@
 // status, stdout and stderr; and a private temporary folder for its files.
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tooltest {
@@ -29,6 +30,14 @@ private:
 // `env` ("NAME=value" entries replace variables of the same name).
 ToolResult RunTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd, const std::vector<std::string>& env = {});
+
+// Starts the program as RunTool does, with its stdout and stderr thrown away, and returns
+// at once: the process id, or -1 when it could not be started.
+pid_t StartTool(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const std::filesystem::path& cwd, const std::vector<std::string>& env = {});
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> ChildrenOf(pid_t pid);
 
 // The build's vortex-capture.
 std::filesystem::path CaptureTool();

@@ -5,11 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +27,10 @@ namespace {
 
 constexpr const char* kProgram = "vortex-capture";
 constexpr const char* kSoundtrack = "vortex_data/moontide.mp3";
+// A part learns its parent's process id from this variable.
+constexpr const char* kParentVariable = "VORTEX_CAPTURE_PARENT";
+// The private folder of a video's parts, made by mkdtemp from this prefix.
+constexpr std::string_view kPartsFolderPrefix = "vortex-capture-parts-";
 
 // Median frame times per window on the CPU device without rasterizer threads, as a part
 // draws them (ms; LP_NUM_THREADS=0 --jobs 1 --bench), at 640 × 360 and at 1920 × 1080; the
@@ -57,17 +61,22 @@ struct captureChild {
   bool bRunning = false;
 };
 
-// Starts `args` with its stderr on a pipe read by this process and, when iThreads ≥ 0,
-// LP_NUM_THREADS set. The child is stopped if this process dies.
-bool StartChild(const std::vector<std::string>& args, int iThreads, captureChild& child) {
+// Starts `args` with its stderr on a pipe read by this process and the environment plus
+// `setEnv` ("NAME=value" entries replace variables of that name). The child gets SIGTERM
+// if this process dies.
+bool StartChild(const std::vector<std::string>& args, const std::vector<std::string>& setEnv, captureChild& child) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (iThreads >= 0 && std::strncmp(*e, "LP_NUM_THREADS=", 15) == 0) continue;
-    env.emplace_back(*e);
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const auto same = [&](const std::string& s) {
+      return s.size() > name.size() && s.starts_with(name) && s[name.size()] == '=';
+    };
+    if (std::none_of(setEnv.begin(), setEnv.end(), same)) env.emplace_back(entry);
   }
-  if (iThreads >= 0) env.push_back("LP_NUM_THREADS=" + std::to_string(iThreads));
+  env.insert(env.end(), setEnv.begin(), setEnv.end());
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -83,6 +92,7 @@ bool StartChild(const std::vector<std::string>& args, int iThreads, captureChild
   }
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that died before the line above sends nothing.
     if (::getppid() != parent) ::_exit(127);
     ::dup2(fds[1], STDERR_FILENO);
     ::execve(argv[0], argv.data(), envp.data());
@@ -123,7 +133,7 @@ void ReadChild(captureChild& child) {
 // Runs a program to its end (stopping it when interrupted); its exit code, or -1.
 int RunToEnd(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
   captureChild child;
-  if (!StartChild(args, -1, child)) return -1;
+  if (!StartChild(args, {}, child)) return -1;
   while (child.iFd >= 0) {
     pollfd p{child.iFd, POLLIN, 0};
     if (::poll(&p, 1, 100) > 0) ReadChild(child);
@@ -227,7 +237,7 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
   if (bVideo) {
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    std::string pattern = (base / "vortex-capture-parts-XXXXXX").string();
+    std::string pattern = (base / (std::string(kPartsFolderPrefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) {
       Fail("cannot make a temporary folder in " + base.string());
       return kCaptureFailed;
@@ -282,7 +292,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
                                            "--end", std::to_string(CaptureFrameTime(o, parts[i].llEnd)),
                                            "--out", out,
                                            "--part", std::to_string(parts[i].llFirst - llFirst)};
-    if (!StartChild(args, threads, children[i])) {
+    std::vector<std::string> env = {std::string(kParentVariable) + "=" + std::to_string(::getpid())};
+    if (threads >= 0) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
+    if (!StartChild(args, env, children[i])) {
       Fail("cannot start a part of the capture");
       bFailed = true;
     }
@@ -390,4 +402,24 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
     std::cerr << line;
   }
   return kCaptureOk;
+}
+
+bool CaptureParentGone() {
+  static const pid_t parent = [] {
+    const char* text = std::getenv(kParentVariable);
+    return text ? static_cast<pid_t>(std::atol(text)) : pid_t{0};
+  }();
+  return parent > 0 && ::getppid() != parent;
+}
+
+void RemoveOrphanedCaptureParts(const std::filesystem::path& partFile) {
+  const std::filesystem::path folder = partFile.parent_path();
+  if (!folder.filename().string().starts_with(kPartsFolderPrefix)) return;
+  // The other parts may be removing it at the same time: an entry gone under one of them
+  // stops its pass, and the next pass takes what is left.
+  std::error_code ec;
+  for (int pass = 0; pass < 8; ++pass) {
+    if (std::filesystem::symlink_status(folder, ec).type() != std::filesystem::file_type::directory) return;
+    std::filesystem::remove_all(folder, ec);
+  }
 }

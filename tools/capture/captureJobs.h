@@ -41,3 +41,11 @@ inline constexpr int64_t kCapturePartsPerProcess = 2;
 // child when `interrupted` is set, leaving no part behind.
 int RunCaptureJobs(const captureOptions& options, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
                    const std::vector<capturePart>& parts, int iProcesses, const std::atomic<bool>& interrupted);
+
+// In a part: whether the parent that started it has gone (it was killed; nobody is left to
+// join or remove the parts). False in a capture that is not a part of --jobs.
+bool CaptureParentGone();
+
+// In a video part whose parent has gone: removes the parent's private folder of parts that
+// holds `partFile`, the parts finished before as well. Any other folder is left alone.
+void RemoveOrphanedCaptureParts(const std::filesystem::path& partFile);

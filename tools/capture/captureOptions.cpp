@@ -30,7 +30,8 @@ std::string CaptureUsage() {
          "  --width W, --height H  picture size in pixels (default 1280 x 720)\n"
          "  --fps N                frames per second of demo time (default 60)\n"
          "  --start MS, --end MS   demo time range in milliseconds, end exclusive (default 0, 86000)\n"
-         "  --at MS                write only the first frame at or after MS as a PNG (repeatable)\n"
+         "  --at MS                write only the first frame at or after MS as a PNG (repeatable;\n"
+         "                         not with --start or --end)\n"
          "  --state MS             print what the sequence has set at MS as one JSON line (repeatable)\n"
          "  --out PATH             a video file (vortex.mp4 by default; the extension picks the format),\n"
          "                         a folder or a pattern with %d for PNG frames\n"
@@ -115,11 +116,17 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     else if (name == "--jobs") options.iJobs = static_cast<int>(*number);
     else if (name == "--part") options.llPart = *number;
     else options.stateMs.push_back(*number);
+    if (name == "--start" || name == "--end") options.bRangeGiven = true;
   }
 
   if (options.llEndMs <= options.llStartMs) {
     error = "--end (" + std::to_string(options.llEndMs) + ") must be after --start (" +
             std::to_string(options.llStartMs) + ")";
+    return false;
+  }
+  // Both would share one --out, and the frames of a range would not be single frames.
+  if (!options.atMs.empty() && options.bRangeGiven) {
+    error = "--at writes single frames and cannot go with --start or --end";
     return false;
   }
   std::sort(options.atMs.begin(), options.atMs.end());

@@ -11,6 +11,7 @@ struct captureOptions {
   int iFps = 60;
   int64_t llStartMs = 0;
   int64_t llEndMs = 86000;       // exclusive: the last frame is the last one before it
+  bool bRangeGiven = false;      // --start or --end
   std::vector<int64_t> atMs;     // --at: frames written as PNG, ascending
   std::vector<int64_t> stateMs;  // --state: JSON rows on stdout, ascending
   std::string strOut = "vortex.mp4";
@@ -22,7 +23,8 @@ struct captureOptions {
 };
 
 // Parses argv[1…]. False with a one-line reason in `error` for an unknown option, a
-// missing or malformed value, or values that cannot go together (end not after start).
+// missing or malformed value, or values that cannot go together (end not after start,
+// --at with --start or --end).
 // Values are whole decimal numbers; `--name value` and `--name=value` are both accepted.
 bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& options, std::string& error);
 

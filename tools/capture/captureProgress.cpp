@@ -26,6 +26,7 @@ void captureProgress::Update(int64_t llDone, bool bLast) {
     if (!bLast && now - m_dShown < 100.0) return;
     m_dShown = now;
     std::cerr << kPartPrefix << llDone << "\n" << std::flush;
+    m_bLost = m_bLost || !std::cerr;
     return;
   }
   const int64_t tenth = llDone * 10 / m_llTotal;

@@ -14,6 +14,10 @@ public:
 
   void Update(int64_t llDone, bool bLast = false);
 
+  // A part's report line could not be written: nobody reads them any more (the parent has
+  // gone).
+  bool Lost() const { return m_bLost; }
+
   // The frame count of a part's report line, or none for any other line.
   static std::optional<int64_t> ParsePartLine(std::string_view line);
 
@@ -24,4 +28,5 @@ private:
   int64_t m_llTenth = -1;
   bool m_bTerminal = false;
   bool m_bPart = false;
+  bool m_bLost = false;
 };

@@ -132,6 +132,10 @@ int RunCapture(const captureOptions& o) {
   std::signal(SIGHUP, OnInterrupt);
 
   const bool bPart = o.llPart >= 0;
+  // A part's stderr is a pipe to its parent; when the parent has gone, a write there must
+  // end the run through the clean-up rather than end the process.
+  if (bPart) std::signal(SIGPIPE, SIG_IGN);
+  bool bOrphaned = false;
   if (!bPart && bRangeOutput && o.stateMs.empty()) {
     // A number given is taken as it is; the default never gives a process fewer frames
     // than its start-up is worth.
@@ -203,6 +207,10 @@ int RunCapture(const captureOptions& o) {
     const double loopStart = CaptureWallMs();
     int64_t llDone = 0;
     for (int64_t k = 0; k < llFrames && !g_bInterrupted; ++k) {
+      if (bPart && (progress.Lost() || CaptureParentGone())) {
+        bOrphaned = true;
+        break;
+      }
       const int64_t t = CaptureFrameTime(o, k);
       const bool bState = nextState < o.stateMs.size() && o.stateMs[nextState] <= t;
       const bool bInRange = bRange && k >= llFirst && k < llEnd;
@@ -294,8 +302,11 @@ int RunCapture(const captureOptions& o) {
     bench.loopSeconds = (CaptureWallMs() - loopStart) / 1000.0;
     bench.heapAfterMb = CaptureHeapInUseMb();
 
-    if (bVideo) {
-      if (iResult != kCaptureOk || g_bInterrupted) {
+    // Nobody joins an unfinished part: its ffmpeg is stopped (the destructor) and its file
+    // removed below.
+    const bool bUnfinished = iResult != kCaptureOk || g_bInterrupted || bOrphaned;
+    if (bVideo && !(bPart && bUnfinished)) {
+      if (bUnfinished) {
         video.Finish(error);
       } else if (!video.Finish(error)) {
         Fail(error);
@@ -311,7 +322,14 @@ int RunCapture(const captureOptions& o) {
     iResult = kCaptureFailed;
   }
 
-  if (g_bInterrupted) {
+  bOrphaned = bOrphaned || (bPart && CaptureParentGone());
+  if (bPart && bVideo && (iResult != kCaptureOk || g_bInterrupted || bOrphaned)) {
+    std::error_code ec;
+    std::filesystem::remove(plan.path, ec);
+    // The parent that would have removed the other parts with their folder is gone.
+    if (bOrphaned) RemoveOrphanedCaptureParts(plan.path);
+  }
+  if (g_bInterrupted || bOrphaned) {
     Fail("interrupted");
     return kCaptureInterrupted;
   }
