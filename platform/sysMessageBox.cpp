@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/sysException.h"
@@ -107,6 +108,14 @@ bool ShowGtkBox(sysWindow* pOwner, const std::string& text, const std::string& c
   return true;
 }
 
+bool NamesADisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::wstring& strCaption,
@@ -122,6 +131,9 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
   if (ShowGtkBox(pOwner, text, caption, eIcon)) return true;
+  // SDL's box needs a display as much as GTK's; without one named it would hand the text
+  // to a helper program (zenity) that fails and still count it as shown.
+  if (!NamesADisplay()) return false;
   SDL_Window* parent = pOwner ? pOwner->GetSdlWindow() : nullptr;
   return SDL_ShowSimpleMessageBox(SdlFlags(eIcon), caption.c_str(), text.c_str(), parent) == 0;
 }

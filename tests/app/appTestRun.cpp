@@ -50,7 +50,11 @@ bool WriteArchive(const fs::path& dir, std::string* pWhy, ArchiveContent content
   return packed;
 }
 
-VortexProcess::VortexProcess(const fs::path& dir, const std::string& strDisplay) : m_log(dir / "vortex.log") {
+VortexProcess::VortexProcess(const fs::path& dir, const std::string& strDisplay)
+    : VortexProcess(dir, {{"DISPLAY", strDisplay}, {"WAYLAND_DISPLAY", ""}}) {}
+
+VortexProcess::VortexProcess(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& env)
+    : m_log(dir / "vortex.log") {
   const std::string program = VortexProgram().string();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -61,8 +65,14 @@ VortexProcess::VortexProcess(const fs::path& dir, const std::string& strDisplay)
       dup2(fd, 2);
       close(fd);
     }
-    setenv("DISPLAY", strDisplay.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -3,6 +3,8 @@
 // content archive it unpacks there.
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apptest {
 
@@ -26,7 +28,11 @@ bool UsesGeneratedContent();
 // The demo running as a child process with dir as its current directory.
 class VortexProcess {
 public:
+  // On the X server strDisplay alone, whatever Wayland session the tests run in.
   VortexProcess(const std::filesystem::path& dir, const std::string& strDisplay);
+  // With the environment changed by env: each variable set to its value, or removed
+  // where the value is empty (SDL_AUDIODRIVER is dummy unless env names it).
+  VortexProcess(const std::filesystem::path& dir, const std::vector<std::pair<std::string, std::string>>& env);
   // Kills the child if it still runs.
   ~VortexProcess();
   VortexProcess(const VortexProcess&) = delete;
