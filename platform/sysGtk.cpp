@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysSignals.h"
 
 // From the resource bundle that the build compiles out of settings.gresource.xml.
@@ -34,6 +35,7 @@ bool sysInitGtk(std::string* pError) {
   if (state == 0) {
     state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     if (state == 1) {
+      sysWatchGtkDisplay();
       vortex_settings_register_resource();
       GtkCssProvider* css = gtk_css_provider_new();
       gtk_css_provider_load_from_resource(css, kCssPath);

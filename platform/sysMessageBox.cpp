@@ -9,6 +9,7 @@
 
 #include "core/sysException.h"
 #include "core/sysString.h"
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysGtk.h"
 #include "platform/sysWindow.h"
 
@@ -89,6 +90,7 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
   // the only report where no box can be shown.
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
+  if (sysDisplayLost(pOwner ? pOwner->GetSdlWindow() : nullptr)) return false;
   if (ShowGtkBox(pOwner, text, caption, eIcon)) return true;
   SDL_Window* parent = pOwner ? pOwner->GetSdlWindow() : nullptr;
   return SDL_ShowSimpleMessageBox(SdlFlags(eIcon), caption.c_str(), text.c_str(), parent) == 0;

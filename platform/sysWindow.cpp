@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysMessage.h"
 #include "platform/sysSdlVideo.h"
 #include "core/sysString.h"
@@ -72,6 +73,7 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
     ReleaseSdlVideo();
     return nullptr;
   }
+  sysWatchSdlWindow(window);
 
   if (desc.bFullscreen) {
     // The mode is switched when the window is shown; SDL switches back when full screen
@@ -95,7 +97,8 @@ sysWindow::~sysWindow() {
   RestoreDisplayMode();
   auto& windows = Windows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-  SDL_DestroyWindow(m_pWindow);
+  // On a lost X display SDL's teardown would still send requests, which crash there.
+  if (!sysDisplayLost()) SDL_DestroyWindow(m_pWindow);
   m_pWindow = nullptr;
   ReleaseSdlVideo();
 }
@@ -109,7 +112,7 @@ void sysWindow::Show() {
 }
 
 void sysWindow::RestoreDisplayMode() {
-  if (!m_bFullscreen) return;
+  if (!m_bFullscreen || sysDisplayLost()) return;
   SDL_SetWindowFullscreen(m_pWindow, 0);
   m_bFullscreen = false;
 }
@@ -129,4 +132,6 @@ sysWindow* sysWindow::FromSdlId(uint32_t id) {
   return nullptr;
 }
 
-void SetCursorVisible(bool bVisible) { SDL_ShowCursor(bVisible ? SDL_ENABLE : SDL_DISABLE); }
+void SetCursorVisible(bool bVisible) {
+  if (!sysDisplayLost()) SDL_ShowCursor(bVisible ? SDL_ENABLE : SDL_DISABLE);
+}
