@@ -14,12 +14,15 @@ int main() {
   sysApp* pApp = new (std::nothrow) sysApp();
   if (!pApp) return 0;
   try {
-    if (pApp->Initialize()) pApp->Run();
+    const bool bStarted = pApp->Initialize();
+    sysEndStartUp();
+    if (bStarted) pApp->Run();
   } catch (const std::exception& e) {
     // Only sysException has a message box; anything else still ends through the same
     // shutdown instead of aborting with the content folder left behind.
     std::fprintf(stderr, "vortex: unexpected error: %s\n", e.what());
   }
+  sysEndStartUp();  // also after an exception in start-up
   pApp->Shutdown();
   delete pApp;
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysSignals.h"
 
 // From the resource bundle that the build compiles out of settings.gresource.xml.
@@ -44,6 +45,7 @@ bool sysInitGtk(std::string* pError) {
     }
     state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     if (state == 1) {
+      sysWatchGtkDisplay();
       vortex_settings_register_resource();
       GtkCssProvider* css = gtk_css_provider_new();
       gtk_css_provider_load_from_resource(css, kCssPath);

@@ -12,6 +12,7 @@
 
 #include "core/sysException.h"
 #include "core/sysString.h"
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysGtk.h"
 #include "platform/sysWaylandExport.h"
 #include "platform/sysWindow.h"
@@ -130,6 +131,7 @@ bool ShowMessageBox(sysWindow* pOwner, const std::wstring& strText, const std::w
   // the only report where no box can be shown.
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
+  if (sysDisplayLost(pOwner ? pOwner->GetSdlWindow() : nullptr)) return false;
   if (ShowGtkBox(pOwner, text, caption, eIcon)) return true;
   // SDL's box needs a display as much as GTK's; without one named it would hand the text
   // to a helper program (zenity) that fails and still count it as shown.

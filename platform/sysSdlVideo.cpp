@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sysDisplayLoss.h"
+
 namespace {
 
 // The class name that window managers and tools see (WM_CLASS, both halves).
@@ -62,7 +64,12 @@ bool AcquireSdlVideo(std::string* pError) {
   return false;
 }
 
-void ReleaseSdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void ReleaseSdlVideo() {
+  // After a lost X display the process is ending: SDL's teardown would send requests on
+  // the dead connection (which crash there) and sync its second one (which ends the
+  // process).
+  if (!sysDisplayLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 bool IsWaylandVideo() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

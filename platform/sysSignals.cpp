@@ -7,11 +7,14 @@
 namespace {
 
 volatile sig_atomic_t g_iQuitSignal = 0;
-volatile sig_atomic_t g_bQuitPending = 0;  // not yet taken by the message queue
+volatile sig_atomic_t g_bQuitRequested = 0;  // by the program itself (a lost display)
+volatile sig_atomic_t g_bQuitPending = 0;    // not yet taken by the message queue
+volatile sig_atomic_t g_bStartUpEnded = 0;
 
 void OnQuitSignal(int signal) {
-  if (g_iQuitSignal != 0 && signal == SIGINT) {
-    // Only async-signal-safe calls here: the default action, then the signal again.
+  // Only async-signal-safe calls here.
+  if (g_iQuitSignal != 0 && signal == SIGINT && !g_bStartUpEnded) {
+    // A start-up that does not look at the first one: the default action, then the signal again.
     ::signal(SIGINT, SIG_DFL);
     ::raise(SIGINT);
     return;
@@ -36,7 +39,14 @@ void sysInstallQuitSignals() {
   }
 }
 
-bool sysQuitSignalled() { return g_iQuitSignal != 0; }
+void sysEndStartUp() { g_bStartUpEnded = 1; }
+
+void sysRequestQuit() {
+  g_bQuitRequested = 1;
+  g_bQuitPending = 1;
+}
+
+bool sysQuitSignalled() { return g_iQuitSignal != 0 || g_bQuitRequested != 0; }
 
 bool sysTakeQuitSignal() {
   if (!g_bQuitPending) return false;
@@ -46,5 +56,7 @@ bool sysTakeQuitSignal() {
 
 void sysResetQuitSignal() {
   g_iQuitSignal = 0;
+  g_bQuitRequested = 0;
   g_bQuitPending = 0;
+  g_bStartUpEnded = 0;
 }

@@ -8,12 +8,20 @@
 // process at once, for a start-up that is stuck.
 void sysInstallQuitSignals();
 
-// True once one of the signals has arrived (and stays true).
+// Start-up is over: from here the main loop takes a quit request within a frame, or the
+// shutdown runs already, and a second Ctrl+C must not cut that short (leaving the content
+// on disk and the display mode changed). Further signals are then only noted.
+void sysEndStartUp();
+
+// A quit request of the program's own (the display went away), seen like a signal.
+void sysRequestQuit();
+
+// True once one of the signals, or a request, has arrived (and stays true).
 bool sysQuitSignalled();
 
 // True the first time it is asked after a signal arrived: the message queue turns that
 // into its one WM_QUIT.
 bool sysTakeQuitSignal();
 
-// Tests: forgets a signal that arrived.
+// Tests: forgets a signal that arrived, and that start-up ended.
 void sysResetQuitSignal();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/sysDisplayLoss.h"
 #include "platform/sysMessage.h"
 #include "platform/sysSdlVideo.h"
 #include "core/sysString.h"
@@ -74,6 +75,7 @@ sysWindow* sysWindow::Create(const sysWindowDesc& desc, std::string* pError) {
     ReleaseSdlVideo();
     return nullptr;
   }
+  sysWatchSdlWindow(window);
 
   if (desc.bFullscreen && IsWaylandVideo()) {
     // A Wayland compositor changes no modes: the window covers the output at its own
@@ -101,11 +103,14 @@ sysWindow::~sysWindow() {
   RestoreDisplayMode();
   auto& windows = Windows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-  // Replies still unread for the window (on Wayland the activation that raising it asked
-  // for) are handled while it exists: SDL acts on them when they are read, and acting on
-  // a destroyed window has brought a compositor down (sway 1.7).
-  SDL_PumpEvents();
-  SDL_DestroyWindow(m_pWindow);
+  if (!sysDisplayLost()) {
+    // Replies still unread for the window (on Wayland the activation that raising it
+    // asked for) are handled while it exists: SDL acts on them when they are read, and
+    // acting on a destroyed window has brought a compositor down (sway 1.7). On a lost X
+    // display SDL's teardown would still send requests, which crash there.
+    SDL_PumpEvents();
+    SDL_DestroyWindow(m_pWindow);
+  }
   m_pWindow = nullptr;
   ReleaseSdlVideo();
 }
@@ -119,7 +124,7 @@ void sysWindow::Show() {
 }
 
 void sysWindow::RestoreDisplayMode() {
-  if (!m_bFullscreen) return;
+  if (!m_bFullscreen || sysDisplayLost()) return;
   // SDL learns what the window system did to the window only from events it has read:
   // with a configuration still unread (Wayland), it may take the window for windowed and
   // leave it in full screen.
@@ -149,4 +154,6 @@ sysWindow* sysWindow::FromSdlId(uint32_t id) {
   return nullptr;
 }
 
-void SetCursorVisible(bool bVisible) { SDL_ShowCursor(bVisible ? SDL_ENABLE : SDL_DISABLE); }
+void SetCursorVisible(bool bVisible) {
+  if (!sysDisplayLost()) SDL_ShowCursor(bVisible ? SDL_ENABLE : SDL_DISABLE);
+}

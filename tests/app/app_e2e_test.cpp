@@ -259,11 +259,12 @@ TEST_F(VortexEndToEnd, WithoutADisplayItSaysSoAndEnds) {
 
 // kill, Ctrl+C and the end of the session end the demo as Escape does: the shutdown runs
 // (full screen left, the content removed) and the exit code is 0; on the dialog they
-// cancel it.
+// cancel it. A second Ctrl+C soon after the first does not cut that shutdown short.
 TEST_F(VortexEndToEnd, TerminationSignalsEndTheDemoTheNormalWay) {
   struct Case {
     int iSignal;
     bool bWindowed;
+    bool bTwice = false;  // again 50 ms later, as an impatient Ctrl+C does
   };
   // While the dialog waits: it goes as if cancelled.
   {
@@ -273,19 +274,51 @@ TEST_F(VortexEndToEnd, TerminationSignalsEndTheDemoTheNormalWay) {
     ExpectCleanExit(*process);
     EXPECT_EQ(apptest::FindWindowByName(Display(), "vexal"), 0u);
   }
-  for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
-    SCOPED_TRACE(strsignal(c.iSignal) + std::string(c.bWindowed ? ", windowed" : ", full screen"));
+  for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, false}, Case{SIGINT, false, true}}) {
+    SCOPED_TRACE(strsignal(c.iSignal) + std::string(c.bWindowed ? ", windowed" : ", full screen") +
+                 (c.bTwice ? ", twice" : ""));
     std::unique_ptr<apptest::VortexProcess> process;
     const unsigned long window = StartDemo(process, c.bWindowed);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(apptest::HasFixedSize(Display(), window), c.bWindowed);
     ASSERT_TRUE(process->Signal(c.iSignal));
+    if (c.bTwice) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      process->Signal(c.iSignal);  // fails only when the program has ended already
+    }
     ExpectCleanExit(*process);
     int width = 0, height = 0;
     apptest::ScreenSize(Display(), &width, &height);
     EXPECT_EQ(width, kScreenWidth);
     EXPECT_EQ(height, kScreenHeight);
     EXPECT_EQ(apptest::FindWindowByName(Display(), "vortex"), 0u);
+  }
+}
+
+// The display going away without a signal first (logging out from the desktop's menu, a
+// crashed server) ends the program through the same shutdown, exit code 0, the content
+// removed; on the dialog, nothing was unpacked yet.
+TEST_F(VortexEndToEnd, LosingTheDisplayEndsTheDemoTheNormalWay) {
+  struct Case {
+    const char* szWhen;
+    int iServerSignal;
+    bool bDemo;
+    bool bWindowed;
+  };
+  for (const Case& c : {Case{"on the dialog", SIGTERM, false, false}, Case{"full screen", SIGKILL, true, false},
+                        Case{"windowed", SIGTERM, true, true}}) {
+    SCOPED_TRACE(std::string(c.szWhen) + ", server ended by " + strsignal(c.iServerSignal));
+    if (!m_server) m_server = std::make_unique<apptest::PrivateXServer>(m_iScreenWidth, m_iScreenHeight, m_iDepth);
+    ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
+    std::unique_ptr<apptest::VortexProcess> process;
+    if (c.bDemo) {
+      ASSERT_NE(StartDemo(process, c.bWindowed), 0u);
+    } else {
+      ASSERT_NE(StartToDialog(process), 0u);
+    }
+    m_server->Stop(c.iServerSignal);
+    ExpectCleanExit(*process);
+    m_server.reset();
   }
 }
 

@@ -40,19 +40,29 @@ public:
     if (!number.empty()) m_strDisplay = ":" + number;
   }
 
-  ~PrivateXServer() {
-    if (m_iPid > 0) {
-      kill(m_iPid, SIGTERM);
-      int status = 0;
-      waitpid(m_iPid, &status, 0);
-    }
-  }
+  ~PrivateXServer() { Stop(SIGTERM); }
 
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
   // ":N", or empty when the server did not start.
   const std::string& Display() const { return m_strDisplay; }
+
+  // Ends the server now, as a crash (SIGKILL) or a session's end (SIGTERM) does, and waits
+  // for it; its clients lose their connections. Display() keeps the name.
+  void Stop(int iSignal) {
+    if (m_iPid <= 0) return;
+    kill(m_iPid, iSignal);
+    int status = 0;
+    waitpid(m_iPid, &status, 0);
+    m_iPid = -1;
+    // A killed server leaves its lock file and socket behind.
+    if (iSignal == SIGKILL && m_strDisplay.size() > 1) {
+      const std::string number = m_strDisplay.substr(1);
+      unlink(("/tmp/.X" + number + "-lock").c_str());
+      unlink(("/tmp/.X11-unix/X" + number).c_str());
+    }
+  }
 
 private:
   int m_iPid = -1;

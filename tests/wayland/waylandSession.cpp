@@ -112,6 +112,14 @@ double OutputPicture::Brightness(int x0, int y0, int x1, int y1) const {
   return n ? sum / static_cast<double>(n) : 0.0;
 }
 
+bool OutputPicture::Save(const std::string& path) const {
+  if (rgb.empty()) return false;
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << iWidth << " " << iHeight << "\n255\n";
+  out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  return static_cast<bool>(out);
+}
+
 HeadlessSway::HeadlessSway(const SessionDesc& desc) {
   char pattern[] = "/tmp/vortex-sway-XXXXXX";
   if (!mkdtemp(pattern)) {

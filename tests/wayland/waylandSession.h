@@ -38,6 +38,8 @@ struct OutputPicture {
   // Mean of the colour channels in [x0, x1) x [y0, y1), 0 ... 255.
   double Brightness(int x0, int y0, int x1, int y1) const;
   double Brightness() const { return Brightness(0, 0, iWidth, iHeight); }
+  // As a PPM file, for looking at.
+  bool Save(const std::string& path) const;
 };
 
 class HeadlessSway {
