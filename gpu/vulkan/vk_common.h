@@ -2,6 +2,8 @@
 // Shared helpers of the Vulkan backend. Only files of gpu/vulkan/ include this.
 #include <vulkan/vulkan.h>
 
+#include <string>
+
 #include "core/sysResult.h"
 #include "gpu/formats.h"
 
@@ -21,5 +23,14 @@ bool HasStencil(VkFormat format);
 
 // Makes what the copies recorded so far wrote visible to host reads once the commands complete.
 void HostReadBarrier(VkCommandBuffer cmd);
+
+// Where an instance's validation messages go; they may come from any thread.
+class ValidationSink {
+public:
+  virtual void AddValidationMessage(std::string message) = 0;
+
+protected:
+  ~ValidationSink() = default;
+};
 
 }  // namespace gpu::vk

@@ -18,11 +18,16 @@ HRESULT DeviceImpl::Init(const DeviceCreateInfo& info) {
   if (FAILED(hr)) return hr;
   hr = PickPhysicalDevice();
   if (FAILED(hr)) return hr;
-  m_caps.hostMemory = InlineLane::Wanted(m_physical);
+  // Before this device starts the driver's threads: the lane's instance may still be made.
+  ThreadlessInstance* threadless = nullptr;
+  if (InlineLane::Wanted(m_physical)) {
+    threadless = ThreadlessInstance::Get(m_validating);
+    m_caps.hostMemory = true;
+  }
   hr = CreateLogicalDevice();
   if (FAILED(hr)) return hr;
   // Before anything is made: every texture and buffer must be in memory both lanes share.
-  if (m_caps.hostMemory) m_inline = InlineLane::Create(this, m_validating);
+  if (m_caps.hostMemory) m_inline = InlineLane::Create(this, threadless);
 
   VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT | VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;

@@ -68,14 +68,14 @@ HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, D
 
 // An instance with the window-surface extensions when asked, and the validation layer
 // with its messages going to `sink` when asked and installed (`*validating` says whether).
-HRESULT CreateVkInstance(bool surfaces, bool validation, DeviceImpl* sink, VkInstance* instance,
+HRESULT CreateVkInstance(bool surfaces, bool validation, ValidationSink* sink, VkInstance* instance,
                          VkDebugUtilsMessengerEXT* messenger, bool* surfacesEnabled, bool* validating);
 void DestroyVkInstance(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
 
 // The first queue family with graphics and compute.
 bool FindQueueFamily(VkPhysicalDevice physical, uint32_t* family);
 
-class DeviceImpl final : public Device, public RawBufferSource {
+class DeviceImpl final : public Device, public RawBufferSource, public ValidationSink {
 public:
   DeviceImpl();
   ~DeviceImpl() override;
@@ -172,7 +172,7 @@ public:
   // What an empty texture slot reads: transparent black, 2D or cube.
   SRVImpl* emptyTexture(spirv::ImageDim dim) const { return dim == spirv::ImageDim::Cube ? m_emptyCube : m_empty2D; }
 
-  void AddValidationMessage(std::string message);
+  void AddValidationMessage(std::string message) override;
 
   // Reflections of the vertex-shader code this device accepted, by the code's bytes:
   // input layouts are made against the same code, and checking it a second time would

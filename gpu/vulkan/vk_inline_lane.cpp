@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,27 +57,31 @@ bool SameDevice(const DeviceIdentity& a, const DeviceIdentity& b) {
   return std::memcmp(a.device, b.device, VK_UUID_SIZE) == 0 && std::memcmp(a.driver, b.driver, VK_UUID_SIZE) == 0;
 }
 
-// Sets an environment variable for the life of the object, then puts it back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (m_had) setenv(m_name, m_old.c_str(), 1);
-    else unsetenv(m_name);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+// Whether the calling thread is the process's only one, so that nothing else can be
+// reading the environment; false when that cannot be told.
+bool OnlyThread() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return false;
+  char line[256];
+  long threads = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "Threads:", 8) == 0) threads = std::strtol(line + 8, nullptr, 10);
+  std::fclose(f);
+  return threads == 1;
+}
 
-private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
+// The instances made so far, by whether they validate; an empty slot that has been
+// tried stays empty.
+struct ThreadlessSlots {
+  std::mutex mutex;
+  std::unique_ptr<ThreadlessInstance> made[2];
+  bool tried[2] = {false, false};
 };
+
+ThreadlessSlots& Slots() {
+  static ThreadlessSlots slots;
+  return slots;
+}
 
 }  // namespace
 
@@ -115,6 +121,77 @@ HRESULT AllocateHostMemory(VkDevice device, const VkMemoryRequirements& req, Mem
   return ImportHostMemory(device, out->host, out->hostSize, req.memoryTypeBits, &out->memory);
 }
 
+// ---- the thread-less instance ----
+
+ThreadlessInstance* ThreadlessInstance::Get(bool validating) {
+  ThreadlessSlots& slots = Slots();
+  std::lock_guard<std::mutex> lock(slots.mutex);
+  std::unique_ptr<ThreadlessInstance>& slot = slots.made[validating];
+  if (slot || slots.tried[validating] || !OnlyThread()) return slot.get();
+  slots.tried[validating] = true;
+  std::unique_ptr<ThreadlessInstance> made(new ThreadlessInstance());
+  // No other thread exists, and neither the instance nor the enumeration starts one (the
+  // driver starts its threads with the first logical device): the variable is back as it
+  // was before any thread could read it.
+  const char* old = std::getenv("LP_NUM_THREADS");
+  const std::string kept = old ? old : "";
+  setenv("LP_NUM_THREADS", "0", 1);
+  bool surfaces = false, validated = false;
+  const HRESULT hr = CreateVkInstance(false, validating, made.get(), &made->m_instance, &made->m_messenger, &surfaces,
+                                      &validated);
+  if (SUCCEEDED(hr)) {
+    uint32_t n = 0;
+    vkEnumeratePhysicalDevices(made->m_instance, &n, nullptr);
+    made->m_devices.resize(n);
+    vkEnumeratePhysicalDevices(made->m_instance, &n, made->m_devices.data());
+    made->m_devices.resize(n);
+  }
+  if (old) setenv("LP_NUM_THREADS", kept.c_str(), 1);
+  else unsetenv("LP_NUM_THREADS");
+  if (FAILED(hr) || validated != validating) return nullptr;
+  slot = std::move(made);
+  return slot.get();
+}
+
+void ThreadlessInstance::PrepareFor(VkPhysicalDevice chosen, bool validating) {
+  if (chosen && InlineLane::Wanted(chosen)) Get(validating);
+}
+
+ThreadlessInstance::~ThreadlessInstance() {
+  // A device still attached at exit was never released: its lane's device still needs
+  // the instance.
+  if (m_sinks.empty()) DestroyVkInstance(m_instance, m_messenger);
+}
+
+VkPhysicalDevice ThreadlessInstance::Find(VkPhysicalDevice main) const {
+  const DeviceIdentity id = IdentityOf(main);
+  for (VkPhysicalDevice pd : m_devices)
+    if (SameDevice(IdentityOf(pd), id)) return pd;
+  return VK_NULL_HANDLE;
+}
+
+void ThreadlessInstance::Attach(ValidationSink* sink) {
+  std::vector<std::string> pending;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sinks.push_back(sink);
+    pending.swap(m_pending);
+  }
+  for (std::string& m : pending) sink->AddValidationMessage(std::move(m));
+}
+
+void ThreadlessInstance::Detach(ValidationSink* sink) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::erase(m_sinks, sink);
+}
+
+void ThreadlessInstance::AddValidationMessage(std::string message) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_sinks.empty()) m_pending.push_back(std::move(message));
+  // Every device of the instance hears it: two lanes alive at once cannot be told apart.
+  for (ValidationSink* sink : m_sinks) sink->AddValidationMessage(message);
+}
+
 // ---- creation ----
 
 bool InlineLane::Wanted(VkPhysicalDevice main) {
@@ -130,28 +207,14 @@ bool InlineLane::Wanted(VkPhysicalDevice main) {
   return HasExtension(main, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 }
 
-std::unique_ptr<InlineLane> InlineLane::Create(DeviceImpl* main, bool validation) {
+std::unique_ptr<InlineLane> InlineLane::Create(DeviceImpl* main, ThreadlessInstance* instance) {
   std::unique_ptr<InlineLane> lane(new InlineLane());
   auto fail = [](const char* why) {
     std::fprintf(stderr, "gpu: the CPU device draws small targets with its threads too (%s)\n", why);
     return nullptr;
   };
-  const DeviceIdentity mainId = IdentityOf(main->vkPhysical());
-  {
-    // The driver starts its rasterizer threads per instance, when it enumerates the
-    // devices; this instance gets none.
-    ScopedEnv threads("LP_NUM_THREADS", "0");
-    bool surfaces = false, validating = false;
-    if (FAILED(CreateVkInstance(false, validation, main, &lane->m_instance, &lane->m_messenger, &surfaces,
-                                &validating)))
-      return fail("no second instance");
-    uint32_t n = 0;
-    vkEnumeratePhysicalDevices(lane->m_instance, &n, nullptr);
-    std::vector<VkPhysicalDevice> devices(n);
-    vkEnumeratePhysicalDevices(lane->m_instance, &n, devices.data());
-    for (uint32_t i = 0; i < n && !lane->m_physical; ++i)
-      if (SameDevice(IdentityOf(devices[i]), mainId)) lane->m_physical = devices[i];
-  }
+  if (!instance) return fail("other threads ran before the gpu layer first looked at the devices");
+  lane->m_physical = instance->Find(main->vkPhysical());
   if (!lane->m_physical || !FindQueueFamily(lane->m_physical, &lane->m_queueFamily))
     return fail("the device is not there twice");
   DeviceCaps caps;
@@ -160,6 +223,9 @@ std::unique_ptr<InlineLane> InlineLane::Create(DeviceImpl* main, bool validation
       !caps.hostMemory)
     return fail("no second device");
   vkGetPhysicalDeviceMemoryProperties(lane->m_physical, &lane->m_memProps);
+  lane->m_instance = instance;
+  lane->m_main = main;
+  instance->Attach(main);
   return lane;
 }
 
@@ -168,7 +234,7 @@ InlineLane::~InlineLane() {
     vkDeviceWaitIdle(m_device);
     vkDestroyDevice(m_device, nullptr);
   }
-  DestroyVkInstance(m_instance, m_messenger);
+  if (m_instance) m_instance->Detach(m_main);
 }
 
 // ---- scratch buffers ----

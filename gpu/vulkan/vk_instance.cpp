@@ -10,6 +10,7 @@
 
 #include "gpu/vulkan/vk_context.h"
 #include "gpu/vulkan/vk_device.h"
+#include "gpu/vulkan/vk_inline_lane.h"
 
 namespace gpu::vk {
 
@@ -27,7 +28,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBit
                                               VkDebugUtilsMessageTypeFlagsEXT,
                                               const VkDebugUtilsMessengerCallbackDataEXT* data,
                                               void* user) {
-  static_cast<DeviceImpl*>(user)->AddValidationMessage(data && data->pMessage ? data->pMessage : "?");
+  static_cast<ValidationSink*>(user)->AddValidationMessage(data && data->pMessage ? data->pMessage : "?");
   return VK_FALSE;
 }
 
@@ -150,12 +151,15 @@ VkInstance CreateQueryInstance() {
   VkInstance instance = VK_NULL_HANDLE;
   if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return VK_NULL_HANDLE;
   PinLoadedDrivers();
+  // Programs ask about the adapter before they open windows or dialogs, which start
+  // threads: an inline lane's instance is made here while that is still safe.
+  ThreadlessInstance::PrepareFor(ChoosePhysicalDevice(instance).device, EnvFlag("VORTEX_GPU_VALIDATION"));
   return instance;
 }
 
 }  // namespace
 
-HRESULT CreateVkInstance(bool surfaces, bool validation, DeviceImpl* sink, VkInstance* instance,
+HRESULT CreateVkInstance(bool surfaces, bool validation, ValidationSink* sink, VkInstance* instance,
                          VkDebugUtilsMessengerEXT* messenger, bool* surfacesEnabled, bool* validating) {
   *instance = VK_NULL_HANDLE;
   *messenger = VK_NULL_HANDLE;

@@ -1,12 +1,57 @@
 // The CPU device's inline lane: a chain that goes from a large target through small
 // ones and back draws exactly what the device draws without the lane, with the validation
-// layer watching both devices, and the small passes really run on the lane.
+// layer watching both devices, and the small passes really run on the lane. The lane's
+// device starts no rasterizer threads, and the environment it needs for that is never
+// changed while another thread could read it.
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "gpu_fixture.h"
 #include "rect_helper.h"
+
+namespace {
+
+// The threads of this process, read from /proc.
+long ProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
+  return -1;
+}
+
+// The thread count at every change of LP_NUM_THREADS in this process.
+std::mutex g_envMutex;
+std::vector<long> g_threadsAtChange;
+
+void NoteChange(const char* name) {
+  if (!name || std::string(name) != "LP_NUM_THREADS") return;
+  const long threads = ProcessThreads();
+  std::lock_guard<std::mutex> lock(g_envMutex);
+  g_threadsAtChange.push_back(threads);
+}
+
+}  // namespace
+
+// Observers over the C library's own functions: each notes the change, then makes it.
+extern "C" int setenv(const char* name, const char* value, int replace) noexcept {
+  NoteChange(name);
+  static auto real = reinterpret_cast<int (*)(const char*, const char*, int)>(dlsym(RTLD_NEXT, "setenv"));
+  return real(name, value, replace);
+}
+
+extern "C" int unsetenv(const char* name) noexcept {
+  NoteChange(name);
+  static auto real = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_NEXT, "unsetenv"));
+  return real(name);
+}
 
 namespace gpu_test {
 namespace {
@@ -16,7 +61,24 @@ struct ChainResult {
   gpu::ContextCounters counters;
   bool software = false;
   std::vector<std::string> messages;
+  size_t rasterizers = 0;  // the driver's rasterizer threads while the device is alive
 };
+
+// The CPU driver names its rasterizer threads "llvmpipe-N".
+size_t RasterizerThreads() {
+  size_t n = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("llvmpipe-", 0) == 0) ++n;
+  }
+  closedir(tasks);
+  return n;
+}
 
 struct TexParams {
   float uvMap[4];
@@ -43,6 +105,7 @@ ChainResult RunChain(const char* inlineSetting) {
   if (FAILED(created)) return out;
   Ptr<gpu::Device> device(raw);
   out.software = device->GetAdapterInfo().Software;
+  out.rasterizers = RasterizerThreads();
 
   Ptr<gpu::VertexShader> rectVS = MakeVS(device.get(), "rect_VS");
   Ptr<gpu::PixelShader> colorPS = MakePS(device.get(), "color_PS"), texturePS = MakePS(device.get(), "texture_PS");
@@ -145,6 +208,12 @@ ChainResult RunChain(const char* inlineSetting) {
   return out;
 }
 
+// The CPU device with its rasterizer threads, the one that gets a lane.
+bool CpuDeviceWithThreads(const ChainResult& r) {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  return r.software && !(threads && std::string(threads) == "0");
+}
+
 TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
   if (ReadShader("rect_VS").empty()) GTEST_SKIP() << "the test shaders are not built";
   const ChainResult with = RunChain("1");
@@ -165,11 +234,37 @@ TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
 
   EXPECT_EQ(without.counters.InlinePasses, 0u);
   EXPECT_EQ(without.counters.HandOvers, 0u);
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  if (with.software && !(threads && std::string(threads) == "0")) {  // the CPU device with its threads
+  if (CpuDeviceWithThreads(with)) {
     // Seven small passes a frame on the lane; the large ones and the read-back on the main one.
     EXPECT_EQ(with.counters.InlinePasses, 14u);
     EXPECT_GE(with.counters.HandOvers, 4u);
+  }
+}
+
+TEST(InlineLane, NoRasterizerThreadsAndNoEnvironmentChangeUnderOtherThreads) {
+  if (ReadShader("rect_VS").empty()) GTEST_SKIP() << "the test shaders are not built";
+  const char* before = std::getenv("LP_NUM_THREADS");
+  const std::string threadsBefore = before ? before : "(unset)";
+  // As the programs do: ask about the adapter before anything else starts threads.
+  gpu::AdapterInfo adapter;
+  EXPECT_EQ(gpu::GetPreferredAdapterInfo(&adapter), S_OK);
+  // Without first: the lane's instance outlives its device, and so would the rasterizer
+  // threads it must not have.
+  const ChainResult without = RunChain("0");
+  const ChainResult with = RunChain("1");
+  const char* after = std::getenv("LP_NUM_THREADS");
+  EXPECT_EQ(after ? after : "(unset)", threadsBefore);
+  {
+    std::lock_guard<std::mutex> lock(g_envMutex);
+    for (long threads : g_threadsAtChange) EXPECT_EQ(threads, 1) << "LP_NUM_THREADS changed under other threads";
+  }
+  if (!CpuDeviceWithThreads(with)) return;
+  EXPECT_EQ(with.counters.InlinePasses, 14u);
+  // The lane adds none of its own; the main device keeps its threads (the lane's setting
+  // is not the whole process's).
+  EXPECT_LE(with.rasterizers, without.rasterizers);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(with.rasterizers, 0u);
   }
 }
 
