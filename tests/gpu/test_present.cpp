@@ -126,6 +126,46 @@ TEST(PresentTest, WindowSwapChainPresentsWithAndWithoutVsync) {
   EXPECT_EQ(session.Messages(), "");
 }
 
+// A picture smaller than its window is scaled onto it; one of another shape keeps its
+// aspect, centred between black bars (a mode that the window system does not switch to).
+TEST(PresentTest, APictureIsFittedIntoItsWindowWithItsAspectKept) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  constexpr int kWidth = 64, kHeight = 48;
+  WindowAndDevice session(kWidth, kHeight);
+  if (session.Error().rfind("no video", 0) == 0) GTEST_SKIP() << session.Error();
+  ASSERT_EQ(session.Error(), "");
+  struct Case {
+    uint32_t width, height;
+    int firstRow, endRow;  // the rows the picture covers; black above and below
+  };
+  for (const Case& c : {Case{32, 24, 0, kHeight}, Case{64, 32, 8, 40}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    gpu::SwapChainDesc sd;
+    sd.Width = c.width;
+    sd.Height = c.height;
+    Ptr<gpu::SwapChain> swap;
+    ASSERT_EQ(session.Device()->CreateSwapChain(session.Window(), sd, swap.Put()), S_OK);
+    Ptr<gpu::Texture2D> back;
+    ASSERT_EQ(swap->GetBuffer(0, back.Put()), S_OK);
+    Ptr<gpu::RenderTargetView> rtv;
+    ASSERT_EQ(session.Device()->CreateRenderTargetView(back.get(), nullptr, rtv.Put()), S_OK);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    session.Context()->ClearRenderTargetView(rtv.get(), white);
+    std::vector<uint8_t> rgba;
+    const HRESULT hr = swap->PresentAndReadBack(1, &rgba);
+    if (hr == DXGI_ERROR_UNSUPPORTED) GTEST_SKIP() << "the window's images cannot be read back";
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(rgba.size(), size_t{kWidth} * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t expected = y >= c.firstRow && y < c.endRow ? 255 : 0;
+      for (int x : {0, kWidth / 2, kWidth - 1}) {
+        ASSERT_EQ(rgba[(static_cast<size_t>(y) * kWidth + x) * 4], expected) << "at " << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_EQ(session.Messages(), "");
+}
+
 // A screen of this depth, a swap chain allowed these kinds of window image, and the kind
 // it must settle on (NONE: creation fails as unsupported).
 struct ScreenCase {
