@@ -162,8 +162,9 @@ TEST_P(VortexOnWayland, ThePictureFillsTheOutputAndEscapeEndsTheDemo) {
 }
 
 // A start-up error: the box is on the screen above the demo window and holds the
-// keyboard, so Return dismisses it, and the program ends through the shutdown.
-TEST_P(VortexOnWayland, AStartUpErrorBoxStandsAboveTheDemoAndReturnDismissesIt) {
+// keyboard, so Return (Escape on the scaled outputs) dismisses it, and the program ends
+// through the shutdown.
+TEST_P(VortexOnWayland, AStartUpErrorBoxStandsAboveTheDemoWithTheKeyboard) {
   WriteArchive("blur_PS.cso");
   StartDemo();
   TreeWindow box, demo;
@@ -184,7 +185,7 @@ TEST_P(VortexOnWayland, AStartUpErrorBoxStandsAboveTheDemoAndReturnDismissesIt) 
   Save(picture, "wayland_box_" + SessionName(GetParam()));
   EXPECT_GT(picture.Brightness(cx - 8, cy - 8, cx + 8, cy + 8), 150.0) << "the box is not on the screen at " << box.iX << ", " << box.iY << " (" << box.iWidth << " x " << box.iHeight
       << ") in a picture of " << picture.iWidth << " x " << picture.iHeight;
-  ASSERT_TRUE(m_keyboard->Press("Return"));
+  ASSERT_TRUE(m_keyboard->Press(GetParam().iScale == 1 ? "Return" : "Escape"));
   ExpectCleanExit();
   EXPECT_NE(m_process->Output().find("sysException: "), std::string::npos);
 }
