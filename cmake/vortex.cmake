@@ -45,3 +45,21 @@ function(vortex_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()
+
+# vortex_wayland_protocol(<target> <xml>): the client code of a Wayland protocol, generated
+# by wayland-scanner into the build tree, compiled into <target> with its header on the
+# target's include path.
+function(vortex_wayland_protocol target xml)
+  find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
+  get_filename_component(name ${xml} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/protocols)
+  file(MAKE_DIRECTORY ${dir})
+  add_custom_command(
+    OUTPUT ${dir}/${name}-client-protocol.h ${dir}/${name}-protocol.c
+    COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${dir}/${name}-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${dir}/${name}-protocol.c
+    DEPENDS ${xml}
+    COMMENT "Generating the ${name} protocol code")
+  target_sources(${target} PRIVATE ${dir}/${name}-protocol.c ${dir}/${name}-client-protocol.h)
+  target_include_directories(${target} PRIVATE ${dir})
+endfunction()
