@@ -302,6 +302,11 @@ OutputPicture HeadlessSway::Grab() const {
   return ParsePpm(ppm);
 }
 
+bool HeadlessSway::RequestClose(const std::string& strName) const {
+  std::string output;
+  return Run({"swaymsg", "-s", m_strSwaySocket, "[title=\"^" + strName + "$\"] kill"}, &output) == 0;
+}
+
 void HeadlessSway::Kill() {
   if (m_iPid <= 0) return;
   kill(m_iPid, SIGKILL);

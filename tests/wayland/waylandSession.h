@@ -70,6 +70,10 @@ public:
   // The whole output; empty on failure.
   OutputPicture Grab() const;
 
+  // Asks the window of that name to close, as its title bar's close button or a key of the
+  // compositor's does.
+  bool RequestClose(const std::string& strName) const;
+
   // Ends the compositor at once (SIGKILL), as a crash or a lost session does.
   void Kill();
 

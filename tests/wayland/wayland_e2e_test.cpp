@@ -190,22 +190,25 @@ TEST_P(VortexOnWayland, AStartUpErrorBoxStandsAboveTheDemoWithTheKeyboard) {
   EXPECT_NE(m_process->Output().find("sysException: "), std::string::npos);
 }
 
-// kill, and the compositor going away (a crash, a session that ends) end the demo through
-// the shutdown as Escape does.
-TEST_P(VortexOnWayland, SigtermAndALostCompositorEndTheDemoTheNormalWay) {
+// kill, a close request and the compositor going away (a crash, a session that ends) end
+// the demo through the shutdown as Escape does.
+TEST_P(VortexOnWayland, SigtermCloseAndALostCompositorEndTheDemoTheNormalWay) {
   WriteArchive();
-  StartDemo();
-  ASSERT_TRUE(m_sway->WaitForWindow("vortex", kDemoTimeoutMs)) << m_process->Output();
-  WaitForMovingPicture();
-  ASSERT_TRUE(m_process->Signal(SIGTERM));
-  ExpectCleanExit();
-
-  StartDemo();
-  ASSERT_TRUE(m_sway->WaitForWindow("vortex", kDemoTimeoutMs)) << m_process->Output();
-  WaitForMovingPicture();
-  m_keyboard.reset();
-  m_sway->Kill();
-  ExpectCleanExit();
+  for (const char* ending : {"SIGTERM", "close", "lost compositor"}) {
+    SCOPED_TRACE(ending);
+    StartDemo();
+    ASSERT_TRUE(m_sway->WaitForWindow("vortex", kDemoTimeoutMs)) << m_process->Output();
+    WaitForMovingPicture();
+    if (ending == std::string("SIGTERM")) {
+      ASSERT_TRUE(m_process->Signal(SIGTERM));
+    } else if (ending == std::string("close")) {
+      ASSERT_TRUE(m_sway->RequestClose("vortex"));
+    } else {
+      m_keyboard.reset();
+      m_sway->Kill();
+    }
+    ExpectCleanExit();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, VortexOnWayland,
