@@ -7,8 +7,8 @@
 typedef struct _GtkDialog GtkDialog;
 typedef struct _GtkWidget GtkWidget;
 
-// Initialises GTK once per process (with the dialog's resources and style); later calls
-// give the first outcome. False with the reason in *pError (may be null) when GTK cannot
+// Initialises GTK once per process (with the dialog's resources and style), on the
+// window system that SDL's video uses where it is up; later calls give the first outcome. False with the reason in *pError (may be null) when GTK cannot
 // open a display.
 bool sysInitGtk(std::string* pError);
 

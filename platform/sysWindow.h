@@ -48,8 +48,9 @@ sysWindowOrigin WindowOrigin(const sysDisplayBounds& display, int iWidth, int iH
 class sysWindow {
 public:
   // Creates the window hidden on display 0 (WindowOrigin with the requested size): full
-  // screen sized and switched to the display mode closest to the requested size,
-  // otherwise centred. Discards a quit message still pending from an earlier window.
+  // screen sized and switched to the display mode closest to the requested size (on
+  // Wayland, which switches no modes, covering the output at its size in pixels),
+  // otherwise centred. High-DPI: its drawable size is in the output's pixels. Discards a quit message still pending from an earlier window.
   // Returns null with the reason in *pError (may be null) when there is no display.
   static sysWindow* Create(const sysWindowDesc& desc, std::string* pError);
 
