@@ -2,55 +2,58 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "c4e/c4eScene.h"
 #include "core/sysString.h"
-#include "tools/toolJson.h"
+#include "tools/toolJsonWriter.h"
 
 namespace {
 
 toolJson Text(const std::wstring& text) { return sysWideToUtf8(text); }
 
-toolJson Floats(const float* values, size_t count) {
-  toolJson out = toolJson::array();
-  for (size_t i = 0; i < count; ++i) out.push_back(values[i]);
-  return out;
+void Floats(toolJsonWriter& w, std::string_view key, const float* values, size_t count) {
+  w.Key(key);
+  w.BeginArray();
+  for (size_t i = 0; i < count; ++i) w.Value(values[i]);
+  w.EndArray();
 }
-toolJson Vec2(const D3DXVECTOR2& v) { return Floats(&v.x, 2); }
-toolJson Vec3(const D3DXVECTOR3& v) {
+void Vec2(toolJsonWriter& w, std::string_view key, const D3DXVECTOR2& v) { Floats(w, key, &v.x, 2); }
+void Vec3(toolJsonWriter& w, std::string_view key, const D3DXVECTOR3& v) {
   const float f[3] = {v.x, v.y, v.z};
-  return Floats(f, 3);
+  Floats(w, key, f, 3);
 }
-toolJson Vec4(const D3DXVECTOR4& v) {
+void Vec4(toolJsonWriter& w, std::string_view key, const D3DXVECTOR4& v) {
   const float f[4] = {v.x, v.y, v.z, v.w};
-  return Floats(f, 4);
+  Floats(w, key, f, 4);
 }
-toolJson Quaternion(const D3DXQUATERNION& q) {
+void Quaternion(toolJsonWriter& w, std::string_view key, const D3DXQUATERNION& q) {
   const float f[4] = {q.x, q.y, q.z, q.w};
-  return Floats(f, 4);
+  Floats(w, key, f, 4);
 }
-toolJson Matrix(const D3DXMATRIX& m) { return Floats(&m.m[0][0], 16); }
+void Matrix(toolJsonWriter& w, std::string_view key, const D3DXMATRIX& m) { Floats(w, key, &m.m[0][0], 16); }
 
-// A record of a list starts with its place in the list, the index the file gives it and its name.
-toolJson Record(size_t index, int32_t fileIndex, const std::wstring& name) {
-  toolJson j = toolJson::object();
-  j["index"] = index;
-  j["fileIndex"] = fileIndex;
-  j["name"] = Text(name);
-  return j;
+// A record of a list starts with its place in the list, the index the file gives it and
+// its name; the caller writes the rest and closes the object.
+void BeginRecord(toolJsonWriter& w, size_t index, int32_t fileIndex, const std::wstring& name) {
+  w.BeginObject();
+  w.Member("index", index);
+  w.Member("fileIndex", fileIndex);
+  w.Member("name", Text(name));
 }
 
 // A list of records, each written by write(record, index).
 template <class T, class Write>
-toolJson List(const std::vector<std::unique_ptr<T>>& records, Write write) {
-  toolJson out = toolJson::array();
-  for (size_t i = 0; i < records.size(); ++i) out.push_back(write(*records[i], i));
-  return out;
+void List(toolJsonWriter& w, std::string_view key, const std::vector<std::unique_ptr<T>>& records, Write write) {
+  w.Key(key);
+  w.BeginArray();
+  for (size_t i = 0; i < records.size(); ++i) write(*records[i], i);
+  w.EndArray();
 }
 
-toolJson Material(const c4eMaterial& m, size_t index) {
-  toolJson j = Record(index, m.index, m.name);
+void Material(toolJsonWriter& w, const c4eMaterial& m, size_t index) {
+  BeginRecord(w, index, m.index, m.name);
   // Every block carries the whole record's fields; those a block does not hold are its
   // defaults, and hasMap of a block without the flag tells whether it names a map.
   struct Block {
@@ -74,112 +77,123 @@ toolJson Material(const c4eMaterial& m, size_t index) {
   blocks[6] = {m.block7.present, {}, 0.0f, m.block7.present, m.block7.mapName, 0, 0.0f, m.block7.value, 0.0f};
   blocks[7] = {m.block8.present, {}, 0.0f, m.block8.present, m.block8.mapName, 0, 0.0f, 0.0f, 0.0f};
   for (int b = 0; b < 8; ++b) {
-    toolJson& block = j["block" + std::to_string(b + 1)];
-    block["present"] = blocks[b].present;
-    block["colour"] = Vec4(blocks[b].colour);
-    block["level"] = blocks[b].level;
-    block["hasMap"] = blocks[b].hasMap;
-    block["mapName"] = Text(blocks[b].mapName);
-    block["mapInteger"] = blocks[b].mapInteger;
-    block["mapValue"] = blocks[b].mapValue;
-    block["value"] = blocks[b].value;
-    block["value2"] = blocks[b].value2;
+    w.Key("block" + std::to_string(b + 1));
+    w.BeginObject();
+    w.Member("present", blocks[b].present);
+    Vec4(w, "colour", blocks[b].colour);
+    w.Member("level", blocks[b].level);
+    w.Member("hasMap", blocks[b].hasMap);
+    w.Member("mapName", Text(blocks[b].mapName));
+    w.Member("mapInteger", blocks[b].mapInteger);
+    w.Member("mapValue", blocks[b].mapValue);
+    w.Member("value", blocks[b].value);
+    w.Member("value2", blocks[b].value2);
+    w.EndObject();
   }
-  return j;
+  w.EndObject();
 }
 
-void AddTransform(toolJson& j, const c4eNode& n) {
-  j["position"] = Vec3(n.position);
-  j["rotation"] = Vec3(n.rotation);
-  j["scale"] = Vec3(n.scale);
-  j["orientation"] = Quaternion(n.orientation);
-  j["keyCount"] = n.track ? n.track->keys.size() : size_t{0};
+void Transform(toolJsonWriter& w, const c4eNode& n) {
+  Vec3(w, "position", n.position);
+  Vec3(w, "rotation", n.rotation);
+  Vec3(w, "scale", n.scale);
+  Quaternion(w, "orientation", n.orientation);
+  w.Member("keyCount", n.track ? n.track->keys.size() : size_t{0});
 }
 
-toolJson Vertex(const c4eGpuVertex& v) {
-  toolJson j = toolJson::object();
-  j["position"] = Vec3(v.position);
-  j["normal"] = Vec3(v.normal);
-  j["colour"] = Vec4(v.colour);
-  j["texcoord"] = Vec2(v.texcoord);
-  j["tangent"] = Vec3(v.tangent);
-  j["binormal"] = Vec3(v.binormal);
-  j["index"] = v.vertexIndex;
-  return j;
+void Vertex(toolJsonWriter& w, const c4eGpuVertex& v) {
+  w.BeginObject();
+  Vec3(w, "position", v.position);
+  Vec3(w, "normal", v.normal);
+  Vec4(w, "colour", v.colour);
+  Vec2(w, "texcoord", v.texcoord);
+  Vec3(w, "tangent", v.tangent);
+  Vec3(w, "binormal", v.binormal);
+  w.Member("index", v.vertexIndex);
+  w.EndObject();
 }
 
-toolJson PolyObject(const c4eScene& scene, const c4ePolyObject& o, size_t index) {
-  toolJson j = Record(index, o.index, o.name);
-  j["noGeometry"] = o.noGeometry;
-  j["flare"] = o.flare;
-  j["fresnel"] = o.fresnel;
-  j["wn"] = o.wn;
-  j["wi"] = o.wi;
-  j["id"] = o.id;
-  j["parentId"] = o.parentId;
-  j["materialName"] = Text(o.materialName);
-  toolJson& material = j["material"];  // null when the object has none of the scene's materials
+void PolyObject(toolJsonWriter& w, const c4eScene& scene, const c4ePolyObject& o, size_t index) {
+  BeginRecord(w, index, o.index, o.name);
+  w.Member("noGeometry", o.noGeometry);
+  w.Member("flare", o.flare);
+  w.Member("fresnel", o.fresnel);
+  w.Member("wn", o.wn);
+  w.Member("wi", o.wi);
+  w.Member("id", o.id);
+  w.Member("parentId", o.parentId);
+  w.Member("materialName", Text(o.materialName));
+  toolJson material;  // null when the object has none of the scene's materials
   for (size_t i = 0; i < scene.materials.size(); ++i)
     if (scene.materials[i].get() == o.material) {
       material = i;
       break;
     }
-  j["uvTiling"] = Vec2(o.uvTiling);
-  AddTransform(j, o);
-  j["visible"] = o.visible;
-  j["smooth"] = o.smooth;
-  j["vertexCount"] = o.vertexCount;
-  j["triangleCount"] = o.triangleCount;
-  j["hasMorph"] = o.hasMorph;
-  j["morphFrameCount"] = o.morphFrameCount;
-  j["world"] = Matrix(o.world);
-  toolJson& vertices = j["vertices"] = toolJson::array();
+  w.Member("material", material);
+  Vec2(w, "uvTiling", o.uvTiling);
+  Transform(w, o);
+  w.Member("visible", o.visible);
+  w.Member("smooth", o.smooth);
+  w.Member("vertexCount", o.vertexCount);
+  w.Member("triangleCount", o.triangleCount);
+  w.Member("hasMorph", o.hasMorph);
+  w.Member("morphFrameCount", o.morphFrameCount);
+  Matrix(w, "world", o.world);
+  w.Key("vertices");
+  w.BeginArray();
   if (o.noGeometry == 0)
-    for (const c4eGpuVertex& v : o.BufferContents()) vertices.push_back(Vertex(v));
-  return j;
+    for (const c4eGpuVertex& v : o.BufferContents()) Vertex(w, v);
+  w.EndArray();
+  w.EndObject();
 }
 
-toolJson Camera(const c4eCamera& c, size_t index) {
-  toolJson j = Record(index, c.index, c.name);
-  j["id"] = c.id;
-  AddTransform(j, c);
-  j["view"] = Matrix(c.view);
-  return j;
+void Camera(toolJsonWriter& w, const c4eCamera& c, size_t index) {
+  BeginRecord(w, index, c.index, c.name);
+  w.Member("id", c.id);
+  Transform(w, c);
+  Matrix(w, "view", c.view);
+  w.EndObject();
 }
 
-toolJson Light(const c4eLight& l, size_t index) {
-  toolJson j = Record(index, l.index, l.name);
-  j["id"] = l.id;
-  j["targetId"] = l.targetId;
-  j["type"] = l.type;
-  j["colour"] = Vec4(l.colour);
-  j["value"] = l.value;
-  j["value2"] = l.value2;
-  j["angleDegrees"] = l.angleDegrees;
-  AddTransform(j, l);
-  j["includeIds"] = l.includeIds;
-  j["direction"] = Vec3(l.direction);
-  j["world"] = Matrix(l.world);
-  return j;
+void Light(toolJsonWriter& w, const c4eLight& l, size_t index) {
+  BeginRecord(w, index, l.index, l.name);
+  w.Member("id", l.id);
+  w.Member("targetId", l.targetId);
+  w.Member("type", l.type);
+  Vec4(w, "colour", l.colour);
+  w.Member("value", l.value);
+  w.Member("value2", l.value2);
+  w.Member("angleDegrees", l.angleDegrees);
+  Transform(w, l);
+  w.Member("includeIds", l.includeIds);
+  Vec3(w, "direction", l.direction);
+  Matrix(w, "world", l.world);
+  w.EndObject();
 }
 
 }  // namespace
 
-std::string c4eSceneToJson(c4eScene& scene) {
-  toolJson j = toolJson::object();
-  j["name"] = Text(scene.name);
-  j["objectCount"] = scene.objectCount;
-  j["endTime"] = scene.endTime;
-  j["time"] = scene.time;
-  j["currentCamera"] = scene.currentCamera;
-  j["materials"] = List(scene.materials, Material);
-  j["polyobjects"] = List(scene.polyobjects, [&scene](const c4ePolyObject& o, size_t i) { return PolyObject(scene, o, i); });
-  j["cameras"] = List(scene.cameras, Camera);
-  toolJson& environment = j["environment"];
+void c4eSceneWriteJson(c4eScene& scene, std::ostream& out) {
+  toolJsonWriter w(out);
+  w.BeginObject();
+  w.Member("name", Text(scene.name));
+  w.Member("objectCount", scene.objectCount);
+  w.Member("endTime", scene.endTime);
+  w.Member("time", scene.time);
+  w.Member("currentCamera", scene.currentCamera);
+  List(w, "materials", scene.materials, [&w](const c4eMaterial& m, size_t i) { Material(w, m, i); });
+  List(w, "polyobjects", scene.polyobjects,
+       [&w, &scene](const c4ePolyObject& o, size_t i) { PolyObject(w, scene, o, i); });
+  List(w, "cameras", scene.cameras, [&w](const c4eCamera& c, size_t i) { Camera(w, c, i); });
+  w.Key("environment");
   if (scene.environment) {
-    environment["ambient"] = Vec4(scene.environment->ambient);
-    environment["value"] = scene.environment->value;
+    w.BeginObject();
+    Vec4(w, "ambient", scene.environment->ambient);
+    w.Member("value", scene.environment->value);
+    w.EndObject();
+  } else {
+    w.Value(nullptr);
   }
-  j["lights"] = List(scene.lights, Light);
-  return ToolJsonText(j);
+  List(w, "lights", scene.lights, [&w](const c4eLight& l, size_t i) { Light(w, l, i); });
+  w.EndObject();
 }

@@ -2,9 +2,9 @@
 //
 // Loads FILE with the real scene loader on a headless device (maps are read from DIR, by
 // default FILE's folder), runs one scene update per --step (frame duration MS, the demo
-// clock advanced by MS from 0) and prints the scene as one JSON object on stdout. A load
-// or update error prints the system's own message on stderr and exits 1; a usage error
-// exits 2.
+// clock advanced by MS from 0) and prints the scene as one JSON object on stdout, written
+// as it goes. A load or update error prints the system's own message on stderr and exits
+// 1, as does an output that cannot be written; a usage error exits 2.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,12 @@ int Run(const Options& options) {
           timer.m_llDelta = step;
           scene.Update();
         }
-        const std::string json = c4eSceneToJson(scene);
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        std::fputc('\n', stdout);
+        c4eSceneWriteJson(scene, std::cout);
+        std::cout << '\n' << std::flush;
+        if (!std::cout) {
+          std::fprintf(stderr, "vortex-c4e: cannot write the output\n");
+          status = 1;
+        }
       } catch (const sysException& e) {
         status = Fail(e);
       }
@@ -149,6 +153,9 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The scene goes to stdout through std::cout alone; its own buffer, not one stdio call
+  // per character.
+  std::ios::sync_with_stdio(false);
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
