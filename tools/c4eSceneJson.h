@@ -1,7 +1,7 @@
 #pragma once
 // The JSON form of a loaded scene that vortex-c4e prints: every record the loader made,
 // the materials' fields, the expanded vertex buffer contents and the animated state.
-#include <ostream>
+#include <iosfwd>
 
 class c4eScene;
 

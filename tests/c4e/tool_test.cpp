@@ -139,8 +139,8 @@ TEST(C4eTool, NonFiniteValuesAreNull) {
 }
 
 // Every kind of record and value the tool writes, loaded and after animated steps: empty
-// and filled lists, a null and a found material, an object without geometry, a morphing
-// and a moving mesh, ids that need 64 bits, names that need escapes or are not ASCII, and
+// and filled lists, a null and a found material, an object without geometry, a morphing,
+// moving mesh, ids that need 64 bits, names that need escapes or are not ASCII, and
 // floats of every form (whole, tiny, huge, negative zero, not finite).
 TEST(C4eTool, WritesTheTreeFormsTextForEveryKindOfRecord) {
   TempFolder folder;
@@ -216,6 +216,7 @@ TEST(C4eTool, LoadErrorsGoToStderrWithStatusOne) {
 }
 
 TEST(C4eTool, AnOutputThatCannotBeWrittenIsAnError) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempFolder folder;
   const std::filesystem::path file = folder.Path() / "scene.c4e";
   ASSERT_TRUE(c4eWriteSceneFile(file.string(), SmallScene()));
