@@ -34,9 +34,7 @@ BufferImpl::BufferImpl(DeviceImpl* dev, const BufferDesc& desc) : Buffer(desc), 
 BufferImpl::~BufferImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(buffer));
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(inlineBuffer), kInlineLane);
-  if (memory.memory) device->DeferFree(memory.memory);
-  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
-  if (memory.host) device->DeferFreeHost(memory.host);
+  device->DeferFree(memory);
   device->ReleasePrivateRef();
 }
 
@@ -82,8 +80,7 @@ HRESULT BufferImpl::Init(const SubresourceData* init) {
     }
   });
   if (staging) {
-    vkDestroyBuffer(device->vkDevice(), staging, nullptr);
-    vkFreeMemory(device->vkDevice(), stagingMem.memory, nullptr);
+    device->DestroyRawBuffer(staging, stagingMem);
   }
   return hr;
 }
@@ -129,9 +126,7 @@ TextureImpl::~TextureImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(image));
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(inlineImage), kInlineLane);
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(stagingBuffer));
-  if (memory.memory) device->DeferFree(memory.memory);
-  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
-  if (memory.host) device->DeferFreeHost(memory.host);
+  device->DeferFree(memory);
   device->ReleasePrivateRef();
 }
 
@@ -265,8 +260,7 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
       vkCmdPipelineBarrier2(cmd, &dep);
     }
   });
-  vkDestroyBuffer(device->vkDevice(), staging, nullptr);
-  vkFreeMemory(device->vkDevice(), stagingMem.memory, nullptr);
+  device->DestroyRawBuffer(staging, stagingMem);
   if (SUCCEEDED(hr)) layouts.assign(SubresourceCount(), finalLayout);
   return hr;
 }

@@ -115,7 +115,7 @@ HRESULT CreatePlainImage(DeviceImpl* device, VkFormat format, VkExtent2D extent,
 // Only once the device no longer uses the image.
 void DestroyPlainImage(DeviceImpl* device, PlainImage* image) {
   if (image->image) vkDestroyImage(device->vkDevice(), image->image, nullptr);
-  if (image->memory.memory) vkFreeMemory(device->vkDevice(), image->memory.memory, nullptr);
+  device->FreeMemory(image->memory);
   *image = {};
 }
 
@@ -123,8 +123,7 @@ void DestroyPlainImage(DeviceImpl* device, PlainImage* image) {
 struct HostBuffer {
   explicit HostBuffer(DeviceImpl* d) : device(d) {}
   ~HostBuffer() {
-    if (buffer) vkDestroyBuffer(device->vkDevice(), buffer, nullptr);
-    if (memory.memory) vkFreeMemory(device->vkDevice(), memory.memory, nullptr);
+    if (buffer) device->DestroyRawBuffer(buffer, memory);
   }
   HostBuffer(const HostBuffer&) = delete;
   HostBuffer& operator=(const HostBuffer&) = delete;
