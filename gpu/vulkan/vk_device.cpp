@@ -236,7 +236,7 @@ HRESULT DeviceImpl::AllocateBufferMemory(VkBuffer buffer, bool hostVisible, Memo
       hostVisible ? required : VkMemoryPropertyFlags{VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
   const int type = FindMemoryType(m_memProps, req.memoryTypeBits, required, preferred);
   if (type < 0) return E_OUTOFMEMORY;
-  HRESULT hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Linear, out);
+  HRESULT hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Linear, hostVisible, out);
   if (FAILED(hr)) return hr;
   if (FAILED(hr = Check(vkBindBufferMemory(m_device, buffer, out->memory, out->offset)))) {
     m_memory.Free(*out);
@@ -253,7 +253,7 @@ HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out, bool shared)
     hr = m_memory.AllocateHost(req, MemoryAllocator::Kind::Optimal, out);
   } else {
     const int type = FindMemoryType(m_memProps, req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (type >= 0) hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Optimal, out);
+    if (type >= 0) hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Optimal, false, out);
   }
   if (FAILED(hr)) return hr;
   if (FAILED(hr = Check(vkBindImageMemory(m_device, image, out->memory, out->offset)))) {
@@ -322,9 +322,9 @@ HRESULT DeviceImpl::BeginOneShot(VkCommandBuffer* cmd) {
 HRESULT DeviceImpl::EndOneShot(VkCommandBuffer cmd) {
   // Whatever the upload wrote is made visible to all later work on the queue.
   VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-  mb.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  mb.srcStageMask = kEveryStage;
   mb.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  mb.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  mb.dstStageMask = kEveryStage;
   mb.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.memoryBarrierCount = 1;

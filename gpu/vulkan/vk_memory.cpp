@@ -41,6 +41,7 @@ struct MemoryPool {
   uint32_t typeBits = 0;  // host pools: what their resources accept
   MemoryAllocator::Kind kind = MemoryAllocator::Kind::Linear;
   bool host = false;
+  bool mapped = false;
   std::vector<std::unique_ptr<MemoryBlock>> blocks;
 };
 
@@ -52,14 +53,17 @@ void MemoryAllocator::Init(VkDevice device, const VkPhysicalDeviceMemoryProperti
   m_props = props;
 }
 
-MemoryPool* MemoryAllocator::PoolFor(uint32_t type, uint32_t typeBits, Kind kind, bool host) {
+MemoryPool* MemoryAllocator::PoolFor(uint32_t type, uint32_t typeBits, Kind kind, bool host, bool mapped) {
   for (const auto& p : m_pools)
-    if (p->kind == kind && p->host == host && (host ? p->typeBits == typeBits : p->type == type)) return p.get();
+    if (p->kind == kind && p->host == host && p->mapped == mapped &&
+        (host ? p->typeBits == typeBits : p->type == type))
+      return p.get();
   auto p = std::make_unique<MemoryPool>();
   p->type = type;
   p->typeBits = typeBits;
   p->kind = kind;
   p->host = host;
+  p->mapped = mapped;
   m_pools.push_back(std::move(p));
   return m_pools.back().get();
 }
@@ -93,7 +97,7 @@ HRESULT MemoryAllocator::NewBlock(MemoryPool* pool, VkDeviceSize size, bool dedi
     VkResult r = vkAllocateMemory(m_device, &ai, nullptr, &block->memory);
     if (r != VK_SUCCESS) return ToHResult(r);
     block->size = size;
-    if (m_props.memoryTypes[pool->type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) {
+    if (pool->mapped) {
       void* p = nullptr;
       if ((r = vkMapMemory(m_device, block->memory, 0, VK_WHOLE_SIZE, 0, &p)) != VK_SUCCESS) {
         vkFreeMemory(m_device, block->memory, nullptr);
@@ -132,12 +136,14 @@ bool Take(MemoryBlock* block, VkDeviceSize size, VkDeviceSize alignment, VkDevic
 }
 }  // namespace
 
-HRESULT MemoryAllocator::Allocate(const VkMemoryRequirements& req, uint32_t type, Kind kind, Memory* out) {
-  return AllocateIn(PoolFor(type, 0, kind, false), req, out);
+HRESULT MemoryAllocator::Allocate(const VkMemoryRequirements& req, uint32_t type, Kind kind, bool mapped,
+                                  Memory* out) {
+  mapped = mapped && (m_props.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+  return AllocateIn(PoolFor(type, 0, kind, false, mapped), req, out);
 }
 
 HRESULT MemoryAllocator::AllocateHost(const VkMemoryRequirements& req, Kind kind, Memory* out) {
-  return AllocateIn(PoolFor(0, req.memoryTypeBits, kind, true), req, out);
+  return AllocateIn(PoolFor(0, req.memoryTypeBits, kind, true, false), req, out);
 }
 
 HRESULT MemoryAllocator::AllocateIn(MemoryPool* pool, const VkMemoryRequirements& req, Memory* out) {

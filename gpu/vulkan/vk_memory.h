@@ -39,8 +39,9 @@ public:
   // The inline lane's device: host blocks are imported there too, on first use.
   void SetLane(VkDevice lane) { m_lane = lane; }
 
-  // A range for `req` in memory of `type`; host-visible types are mapped.
-  HRESULT Allocate(const VkMemoryRequirements& req, uint32_t type, Kind kind, Memory* out);
+  // A range for `req` in memory of `type`, mapped when `mapped` (of a host-visible type).
+  // Mapped and unmapped ranges never share a block: tools read what a mapping shows.
+  HRESULT Allocate(const VkMemoryRequirements& req, uint32_t type, Kind kind, bool mapped, Memory* out);
   // A range for `req` in a host block both lanes can import; it reads as zeros.
   HRESULT AllocateHost(const VkMemoryRequirements& req, Kind kind, Memory* out);
   // Returns a range; the device must be done with it. A null range is ignored.
@@ -54,7 +55,7 @@ public:
   size_t BlockCount() const;
 
 private:
-  MemoryPool* PoolFor(uint32_t type, uint32_t typeBits, Kind kind, bool host);
+  MemoryPool* PoolFor(uint32_t type, uint32_t typeBits, Kind kind, bool host, bool mapped);
   HRESULT AllocateIn(MemoryPool* pool, const VkMemoryRequirements& req, Memory* out);
   HRESULT NewBlock(MemoryPool* pool, VkDeviceSize size, bool dedicated, MemoryBlock** out);
   void Release(MemoryBlock* block);

@@ -253,8 +253,8 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
     if (finalLayout != VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) {
       b.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
       b.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-      b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-      b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT;
+      b.dstStageMask = kEveryStage;
+      b.dstAccessMask = VK_ACCESS_2_SHADER_READ_BIT;  // the only reads of the shader-read layout
       b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
       b.newLayout = finalLayout;
       vkCmdPipelineBarrier2(cmd, &dep);
