@@ -21,6 +21,15 @@ VkImageAspectFlags AspectOf(VkFormat format);
 // Whether a format carries a stencil aspect.
 bool HasStencil(VkFormat format);
 
+// Every stage the backend records work in. Barriers name these rather than ALL_COMMANDS:
+// the same order for what we record, and a scope that drivers and tools can read.
+constexpr VkPipelineStageFlags2 kEveryStage =
+    VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT |
+    VK_PIPELINE_STAGE_2_GEOMETRY_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT |
+    VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT |
+    VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT |
+    VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
+
 // Makes what the copies recorded so far wrote visible to host reads once the commands complete.
 void HostReadBarrier(VkCommandBuffer cmd);
 

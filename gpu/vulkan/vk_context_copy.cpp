@@ -288,8 +288,7 @@ bool ContextImpl::ReadbackCommon(TextureImpl* t, uint32_t sub, std::vector<uint8
     const uint8_t* p = static_cast<const uint8_t*>(memory.mapped);
     raw->assign(p, p + total);
   }
-  vkDestroyBuffer(m_device->vkDevice(), buffer, nullptr);
-  vkFreeMemory(m_device->vkDevice(), memory.memory, nullptr);
+  m_device->DestroyRawBuffer(buffer, memory);
   return SUCCEEDED(hr);
 }
 

@@ -26,8 +26,10 @@ HRESULT DeviceImpl::Init(const DeviceCreateInfo& info) {
   }
   hr = CreateLogicalDevice();
   if (FAILED(hr)) return hr;
+  m_memory.Init(m_device, m_memProps);
   // Before anything is made: every texture and buffer must be in memory both lanes share.
   if (m_caps.hostMemory) m_inline = InlineLane::Create(this, threadless);
+  if (m_inline) m_memory.SetLane(m_inline->vkDevice());
 
   VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT | VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -165,6 +167,7 @@ DeviceImpl::~DeviceImpl() {
       vkDestroyDescriptorSetLayout(m_device, pl->setLayout, nullptr);
     }
     m_layouts.clear();
+    m_memory.Destroy();  // host blocks go from both lanes
     m_inline.reset();
     if (m_oneShotFence) vkDestroyFence(m_device, m_oneShotFence, nullptr);
     if (m_oneShotPool) vkDestroyCommandPool(m_device, m_oneShotPool, nullptr);
@@ -233,36 +236,36 @@ HRESULT DeviceImpl::AllocateBufferMemory(VkBuffer buffer, bool hostVisible, Memo
       hostVisible ? required : VkMemoryPropertyFlags{VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
   const int type = FindMemoryType(m_memProps, req.memoryTypeBits, required, preferred);
   if (type < 0) return E_OUTOFMEMORY;
-  VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  ai.allocationSize = req.size;
-  ai.memoryTypeIndex = static_cast<uint32_t>(type);
-  HRESULT hr = Check(vkAllocateMemory(m_device, &ai, nullptr, &out->memory));
+  HRESULT hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Linear, hostVisible, out);
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = Check(vkBindBufferMemory(m_device, buffer, out->memory, 0)))) return hr;
-  if (hostVisible) return Check(vkMapMemory(m_device, out->memory, 0, VK_WHOLE_SIZE, 0, &out->mapped));
-  return S_OK;
+  if (FAILED(hr = Check(vkBindBufferMemory(m_device, buffer, out->memory, out->offset)))) {
+    m_memory.Free(*out);
+    *out = {};
+  }
+  return hr;
 }
 
 HRESULT DeviceImpl::AllocateImageMemory(VkImage image, Memory* out, bool shared) {
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(m_device, image, &req);
+  HRESULT hr = E_OUTOFMEMORY;
   if (shared) {
-    const HRESULT hr = AllocateHostMemory(m_device, req, out);
-    return FAILED(hr) ? hr : Check(vkBindImageMemory(m_device, image, out->memory, 0));
+    hr = m_memory.AllocateHost(req, MemoryAllocator::Kind::Optimal, out);
+  } else {
+    const int type = FindMemoryType(m_memProps, req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (type >= 0) hr = m_memory.Allocate(req, static_cast<uint32_t>(type), MemoryAllocator::Kind::Optimal, false, out);
   }
-  const int type = FindMemoryType(m_memProps, req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (type < 0) return E_OUTOFMEMORY;
-  VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  ai.allocationSize = req.size;
-  ai.memoryTypeIndex = static_cast<uint32_t>(type);
-  HRESULT hr = Check(vkAllocateMemory(m_device, &ai, nullptr, &out->memory));
   if (FAILED(hr)) return hr;
-  return Check(vkBindImageMemory(m_device, image, out->memory, 0));
+  if (FAILED(hr = Check(vkBindImageMemory(m_device, image, out->memory, out->offset)))) {
+    m_memory.Free(*out);
+    *out = {};
+  }
+  return hr;
 }
 
 void DeviceImpl::DestroyRawBuffer(VkBuffer buffer, const Memory& memory) {
   vkDestroyBuffer(m_device, buffer, nullptr);
-  vkFreeMemory(m_device, memory.memory, nullptr);
+  m_memory.Free(memory);
 }
 
 HRESULT DeviceImpl::CreateStorageBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer* buffer,
@@ -278,8 +281,12 @@ HRESULT DeviceImpl::CreateStorageBuffer(VkDeviceSize size, VkBufferUsageFlags us
   if (FAILED(hr)) return hr;
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(m_device, *buffer, &req);
-  hr = AllocateHostMemory(m_device, req, memory);
-  return FAILED(hr) ? hr : Check(vkBindBufferMemory(m_device, *buffer, memory->memory, 0));
+  hr = m_memory.AllocateHost(req, MemoryAllocator::Kind::Linear, memory);
+  if (SUCCEEDED(hr) && FAILED(hr = Check(vkBindBufferMemory(m_device, *buffer, memory->memory, memory->offset)))) {
+    m_memory.Free(*memory);
+    *memory = {};
+  }
+  return hr;
 }
 
 HRESULT DeviceImpl::CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible,
@@ -293,8 +300,6 @@ HRESULT DeviceImpl::CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
   if (FAILED(hr)) {
     vkDestroyBuffer(m_device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
-    if (memory->memory) vkFreeMemory(m_device, memory->memory, nullptr);
-    *memory = {};
   }
   return hr;
 }
@@ -317,9 +322,9 @@ HRESULT DeviceImpl::BeginOneShot(VkCommandBuffer* cmd) {
 HRESULT DeviceImpl::EndOneShot(VkCommandBuffer cmd) {
   // Whatever the upload wrote is made visible to all later work on the queue.
   VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-  mb.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  mb.srcStageMask = kEveryStage;
   mb.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  mb.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  mb.dstStageMask = kEveryStage;
   mb.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.memoryBarrierCount = 1;
@@ -350,12 +355,10 @@ void DeviceImpl::DeferDestroy(VkObjectType type, uint64_t handle, uint32_t lane)
   m_garbage.push_back({serial, type, handle, lane});
 }
 
-void DeviceImpl::DeferFree(VkDeviceMemory memory, uint32_t lane) {
-  DeferDestroy(VK_OBJECT_TYPE_DEVICE_MEMORY, reinterpret_cast<uint64_t>(memory), lane);
-}
-
-void DeviceImpl::DeferFreeHost(void* host) {
-  DeferDestroy(VK_OBJECT_TYPE_UNKNOWN, reinterpret_cast<uint64_t>(host));
+void DeviceImpl::DeferFree(const Memory& memory) {
+  if (!memory.block) return;
+  const uint64_t serial = m_context ? m_context->recordSerial() : 0;
+  m_memoryGarbage.push_back({serial, memory});
 }
 
 void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
@@ -364,10 +367,6 @@ void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
     const Garbage& g = m_garbage[i];
     if (g.serial > completedSerial) {
       m_garbage[kept++] = g;
-      continue;
-    }
-    if (g.type == VK_OBJECT_TYPE_UNKNOWN) {
-      std::free(reinterpret_cast<void*>(g.handle));
       continue;
     }
     if (g.lane != kMainLane) {
@@ -401,6 +400,12 @@ void DeviceImpl::CollectGarbage(uint64_t completedSerial) {
     }
   }
   m_garbage.resize(kept);
+  kept = 0;
+  for (const MemoryGarbage& g : m_memoryGarbage) {
+    if (g.serial > completedSerial) m_memoryGarbage[kept++] = g;
+    else m_memory.Free(g.memory);
+  }
+  m_memoryGarbage.resize(kept);
 }
 
 // ---- pipeline layouts ----

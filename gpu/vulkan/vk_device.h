@@ -135,6 +135,9 @@ public:
   HRESULT AllocateBufferMemory(VkBuffer buffer, bool hostVisible, Memory* out);
   // `shared`: in a host block both lanes import.
   HRESULT AllocateImageMemory(VkImage image, Memory* out, bool shared);
+  // Returns memory the device no longer uses, now.
+  void FreeMemory(const Memory& memory) { m_memory.Free(memory); }
+  MemoryAllocator& memory() { return m_memory; }
   HRESULT CreateRawBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible,
                           VkBuffer* buffer, Memory* memory) override;
   void DestroyRawBuffer(VkBuffer buffer, const Memory& memory) override;
@@ -152,10 +155,9 @@ public:
   }
 
   // Queues a handle of a lane for destruction after the frames that may use it have
-  // completed; a resource's host block goes after both lanes' memory.
+  // completed; a resource's memory goes after the handles bound to it.
   void DeferDestroy(VkObjectType type, uint64_t handle, uint32_t lane = kMainLane);
-  void DeferFree(VkDeviceMemory memory, uint32_t lane = kMainLane);
-  void DeferFreeHost(void* host);
+  void DeferFree(const Memory& memory);
   // Destroys what the completed frames no longer need.
   void CollectGarbage(uint64_t completedSerial);
 
@@ -216,11 +218,17 @@ private:
 
   struct Garbage {
     uint64_t serial;
-    VkObjectType type;  // VK_OBJECT_TYPE_UNKNOWN: a host block
+    VkObjectType type;
     uint64_t handle;
     uint32_t lane;
   };
   std::vector<Garbage> m_garbage;
+  struct MemoryGarbage {
+    uint64_t serial;
+    Memory memory;
+  };
+  std::vector<MemoryGarbage> m_memoryGarbage;
+  MemoryAllocator m_memory;
 
   std::unordered_map<std::string, std::unique_ptr<PipelineLayout>> m_layouts;
   std::vector<RasterizerImpl*> m_rasterizers;

@@ -85,14 +85,6 @@ ThreadlessSlots& Slots() {
 
 }  // namespace
 
-void* AllocateHostBlock(VkDeviceSize* size) {
-  *size = (*size + kHostAlignment - 1) / kHostAlignment * kHostAlignment;
-  if (*size == 0) *size = kHostAlignment;
-  void* p = std::aligned_alloc(kHostAlignment, *size);
-  if (p) std::memset(p, 0, *size);  // a resource starts as zeros on either lane
-  return p;
-}
-
 HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_t typeBits, VkDeviceMemory* out) {
   auto hostProps = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
       vkGetDeviceProcAddr(device, "vkGetMemoryHostPointerPropertiesEXT"));
@@ -113,12 +105,6 @@ HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_
   ai.memoryTypeIndex = type;
   r = vkAllocateMemory(device, &ai, nullptr, out);
   return ToHResult(r);
-}
-
-HRESULT AllocateHostMemory(VkDevice device, const VkMemoryRequirements& req, Memory* out) {
-  out->hostSize = req.size;
-  if (!(out->host = AllocateHostBlock(&out->hostSize))) return E_OUTOFMEMORY;
-  return ImportHostMemory(device, out->host, out->hostSize, req.memoryTypeBits, &out->memory);
 }
 
 // ---- the thread-less instance ----
@@ -274,11 +260,8 @@ void InlineLane::DestroyRawBuffer(VkBuffer buffer, const Memory& memory) {
 // ---- twins ----
 
 VkDeviceMemory InlineLane::ImportShared(const Memory& shared, const VkMemoryRequirements& req) {
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  if (req.size > shared.hostSize ||
-      FAILED(ImportHostMemory(m_device, shared.host, shared.hostSize, req.memoryTypeBits, &memory)))
-    return VK_NULL_HANDLE;
-  return memory;
+  if (req.size > shared.size || shared.offset % req.alignment) return VK_NULL_HANDLE;
+  return m_main->memory().LaneMemory(shared, req.memoryTypeBits);
 }
 
 bool InlineLane::ViewTwin(TextureImpl* t, const ViewShape& shape, VkImageView* view) {
@@ -296,13 +279,11 @@ bool InlineLane::Twin(TextureImpl* t) {
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(m_device, image, &req);
   const VkDeviceMemory memory = ImportShared(t->memory, req);
-  if (!memory || vkBindImageMemory(m_device, image, memory, 0) != VK_SUCCESS) {
+  if (!memory || vkBindImageMemory(m_device, image, memory, t->memory.offset) != VK_SUCCESS) {
     vkDestroyImage(m_device, image, nullptr);
-    if (memory) vkFreeMemory(m_device, memory, nullptr);
     return false;
   }
   t->inlineImage = image;
-  t->inlineMemory = memory;
   t->inlineLayouts.assign(t->SubresourceCount(), VK_IMAGE_LAYOUT_UNDEFINED);
   return true;
 }
@@ -321,13 +302,11 @@ bool InlineLane::Twin(BufferImpl* b) {
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(m_device, buffer, &req);
   const VkDeviceMemory memory = ImportShared(b->memory, req);
-  if (!memory || vkBindBufferMemory(m_device, buffer, memory, 0) != VK_SUCCESS) {
+  if (!memory || vkBindBufferMemory(m_device, buffer, memory, b->memory.offset) != VK_SUCCESS) {
     vkDestroyBuffer(m_device, buffer, nullptr);
-    if (memory) vkFreeMemory(m_device, memory, nullptr);
     return false;
   }
   b->inlineBuffer = buffer;
-  b->inlineMemory = memory;
   return true;
 }
 

@@ -23,16 +23,8 @@ namespace gpu::vk {
 class DeviceImpl;
 struct PipelineLayout;
 
-// Page-aligned, zeroed host memory for a resource of `size` bytes; the size is rounded
-// up to what an import needs. Null when memory runs out.
-void* AllocateHostBlock(VkDeviceSize* size);
-
 // Imports a host block as device memory of a type in `typeBits`.
 HRESULT ImportHostMemory(VkDevice device, void* host, VkDeviceSize size, uint32_t typeBits, VkDeviceMemory* out);
-
-// A new host block for `req` imported on `device`: out->host, hostSize and memory (the
-// block stays in `out` on failure, for its owner to free).
-HRESULT AllocateHostMemory(VkDevice device, const VkMemoryRequirements& req, Memory* out);
 
 // The CPU driver's instance whose devices start no rasterizer threads, one with and one
 // without the validation layer, each kept for the life of the process and shared by every
@@ -102,7 +94,8 @@ public:
 
 private:
   InlineLane() = default;
-  // This lane's memory over a resource's host block; null when it cannot be.
+  // This lane's memory over a resource's host block (bound at the resource's offset);
+  // null when it cannot be.
   VkDeviceMemory ImportShared(const Memory& shared, const VkMemoryRequirements& req);
   bool ViewTwin(TextureImpl* texture, const ViewShape& shape, VkImageView* view);
 

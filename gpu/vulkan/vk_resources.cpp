@@ -34,9 +34,7 @@ BufferImpl::BufferImpl(DeviceImpl* dev, const BufferDesc& desc) : Buffer(desc), 
 BufferImpl::~BufferImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(buffer));
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(inlineBuffer), kInlineLane);
-  if (memory.memory) device->DeferFree(memory.memory);
-  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
-  if (memory.host) device->DeferFreeHost(memory.host);
+  device->DeferFree(memory);
   device->ReleasePrivateRef();
 }
 
@@ -82,8 +80,7 @@ HRESULT BufferImpl::Init(const SubresourceData* init) {
     }
   });
   if (staging) {
-    vkDestroyBuffer(device->vkDevice(), staging, nullptr);
-    vkFreeMemory(device->vkDevice(), stagingMem.memory, nullptr);
+    device->DestroyRawBuffer(staging, stagingMem);
   }
   return hr;
 }
@@ -129,9 +126,7 @@ TextureImpl::~TextureImpl() {
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(image));
   device->DeferDestroy(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(inlineImage), kInlineLane);
   device->DeferDestroy(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<uint64_t>(stagingBuffer));
-  if (memory.memory) device->DeferFree(memory.memory);
-  if (inlineMemory) device->DeferFree(inlineMemory, kInlineLane);
-  if (memory.host) device->DeferFreeHost(memory.host);
+  device->DeferFree(memory);
   device->ReleasePrivateRef();
 }
 
@@ -258,15 +253,14 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
     if (finalLayout != VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) {
       b.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
       b.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-      b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-      b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT;
+      b.dstStageMask = kEveryStage;
+      b.dstAccessMask = VK_ACCESS_2_SHADER_READ_BIT;  // the only reads of the shader-read layout
       b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
       b.newLayout = finalLayout;
       vkCmdPipelineBarrier2(cmd, &dep);
     }
   });
-  vkDestroyBuffer(device->vkDevice(), staging, nullptr);
-  vkFreeMemory(device->vkDevice(), stagingMem.memory, nullptr);
+  device->DestroyRawBuffer(staging, stagingMem);
   if (SUCCEEDED(hr)) layouts.assign(SubresourceCount(), finalLayout);
   return hr;
 }

@@ -10,21 +10,12 @@
 #include "gpu/objects.h"
 #include "gpu/spirv_reflect.h"
 #include "gpu/vulkan/vk_common.h"
+#include "gpu/vulkan/vk_memory.h"
 
 namespace gpu::vk {
 
 class DeviceImpl;
 struct PipelineLayout;
-
-// Device memory bound to one buffer or image; `mapped` is set for host-visible memory.
-// On a device with an inline lane, textures and buffers live in `host`, page-aligned
-// memory of ours that both lanes import, so both see one set of contents.
-struct Memory {
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  void* mapped = nullptr;
-  void* host = nullptr;
-  VkDeviceSize hostSize = 0;
-};
 
 // What makes host-visible scratch buffers (upload rings, read-back): the device, or its
 // inline lane.
@@ -67,9 +58,9 @@ public:
 
   DeviceImpl* device;
   VkBuffer buffer = VK_NULL_HANDLE;  // own storage (not for dynamic buffers)
+  // On a device with an inline lane, in a host block both lanes import.
   Memory memory;
   VkBuffer inlineBuffer = VK_NULL_HANDLE;  // the same storage on the inline lane
-  VkDeviceMemory inlineMemory = VK_NULL_HANDLE;
   // Dynamic buffers: the latest contents (Map writes here) and, per lane, the ring slice
   // that holds them for the frame of its serial.
   std::vector<uint8_t> shadow;
@@ -107,11 +98,10 @@ public:
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkImageAspectFlags aspect = 0;
   VkImage image = VK_NULL_HANDLE;
-  Memory memory;
+  Memory memory;  // as a buffer's
   std::vector<VkImageLayout> layouts;  // per subresource (slice-major)
   // The same image on the inline lane, over the same host memory, with its own layouts.
   VkImage inlineImage = VK_NULL_HANDLE;
-  VkDeviceMemory inlineMemory = VK_NULL_HANDLE;
   std::vector<VkImageLayout> inlineLayouts;
   // Staging textures are a linear host buffer, tightly packed, subresources in order.
   VkBuffer stagingBuffer = VK_NULL_HANDLE;

@@ -115,7 +115,7 @@ HRESULT CreatePlainImage(DeviceImpl* device, VkFormat format, VkExtent2D extent,
 // Only once the device no longer uses the image.
 void DestroyPlainImage(DeviceImpl* device, PlainImage* image) {
   if (image->image) vkDestroyImage(device->vkDevice(), image->image, nullptr);
-  if (image->memory.memory) vkFreeMemory(device->vkDevice(), image->memory.memory, nullptr);
+  device->FreeMemory(image->memory);
   *image = {};
 }
 
@@ -123,8 +123,7 @@ void DestroyPlainImage(DeviceImpl* device, PlainImage* image) {
 struct HostBuffer {
   explicit HostBuffer(DeviceImpl* d) : device(d) {}
   ~HostBuffer() {
-    if (buffer) vkDestroyBuffer(device->vkDevice(), buffer, nullptr);
-    if (memory.memory) vkFreeMemory(device->vkDevice(), memory.memory, nullptr);
+    if (buffer) device->DestroyRawBuffer(buffer, memory);
   }
   HostBuffer(const HostBuffer&) = delete;
   HostBuffer& operator=(const HostBuffer&) = delete;
@@ -162,9 +161,9 @@ FitRect FitInto(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32
 void ImageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout) {
   const bool bPresent = newLayout == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
   VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcStageMask = kEveryStage;
   b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.dstStageMask = bPresent ? VK_PIPELINE_STAGE_2_NONE : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.dstStageMask = bPresent ? VK_PIPELINE_STAGE_2_NONE : kEveryStage;
   b.dstAccessMask = bPresent ? 0 : VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
   b.oldLayout = oldLayout;
   b.newLayout = newLayout;

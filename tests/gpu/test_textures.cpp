@@ -1,5 +1,7 @@
 // Textures as shaders see them: sampler address modes, cube faces, mip chains, mip
-// generation, sub-region uploads, copies and staging read-back.
+// generation, sub-region uploads, copies and staging read-back, and many small resources
+// sharing memory.
+#include <algorithm>
 #include <cmath>
 
 #include "rect_helper.h"
@@ -226,6 +228,67 @@ TEST_F(TextureTest, UpdateSubresourceCopyResourceAndStagingMap) {
   EXPECT_EQ(out[2], 30u);
   EXPECT_EQ(out[3], 4u);
   ctx->Unmap(dst.get(), 0);
+}
+
+// Small resources share blocks of memory: many of them, some released and their ranges
+// taken again, each keeps its own bytes, and a new one starts from its own data or zeros.
+TEST_F(TextureTest, ManySmallResourcesInSharedMemoryKeepTheirOwnBytes) {
+  constexpr uint32_t kCount = 300;
+  auto texelOf = [](uint32_t i, uint32_t round) { return 0xFF000000u | (i << 8) | round; };
+  auto makeBuffer = [&](uint32_t i, uint32_t round, bool staging) {
+    gpu::BufferDesc bd;
+    bd.ByteWidth = 64;
+    bd.BindFlags = staging ? 0u : uint32_t{gpu::BIND_VERTEX_BUFFER};
+    bd.Usage = staging ? gpu::USAGE_STAGING : gpu::USAGE_DEFAULT;
+    bd.CPUAccessFlags = staging ? uint32_t{gpu::CPU_ACCESS_READ} : 0u;
+    const std::vector<uint32_t> words(16, texelOf(i, round));
+    gpu::SubresourceData init{words.data()};
+    Ptr<gpu::Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(bd, staging ? nullptr : &init, b.Put()), S_OK);
+    return b;
+  };
+  std::vector<Ptr<gpu::Texture2D>> textures(kCount);
+  std::vector<Ptr<gpu::Buffer>> buffers(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    textures[i] = MakeTexture(4, 4, 1, std::vector<uint32_t>(16, texelOf(i, 1)));
+    buffers[i] = makeBuffer(i, 1, false);
+  }
+  // Every other one goes; once the device is done with them, the new ones take their ranges.
+  for (uint32_t i = 0; i < kCount; i += 2) {
+    textures[i].Reset();
+    buffers[i].Reset();
+  }
+  device->WaitIdle();
+  for (uint32_t i = 0; i < kCount; i += 2) {
+    textures[i] = MakeTexture(4, 4, 1, std::vector<uint32_t>(16, texelOf(i, 2)));
+    buffers[i] = makeBuffer(i, 2, false);
+  }
+  // Released staging memory comes back as zeros.
+  std::vector<Ptr<gpu::Buffer>> staging(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) staging[i] = makeBuffer(i, 0, true);
+  staging.resize(kCount / 2);
+  device->WaitIdle();
+  staging.resize(kCount);
+  for (uint32_t i = kCount / 2; i < kCount; ++i) staging[i] = makeBuffer(i, 0, true);
+  gpu::MappedSubresource m;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(ctx->Map(staging[i].get(), 0, gpu::MAP_READ, 0, &m), S_OK);
+    const auto* zeros = static_cast<const uint32_t*>(m.pData);
+    EXPECT_EQ(std::count(zeros, zeros + 16, 0u), 16) << "fresh staging buffer " << i;
+    ctx->Unmap(staging[i].get(), 0);
+    ctx->CopyResource(staging[i].get(), buffers[i].get());
+  }
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint32_t round = i % 2 ? 1 : 2;
+    const auto px = Pixels(textures[i].get());
+    uint32_t texel;
+    std::memcpy(&texel, px.data() + 15 * 4, 4);
+    ASSERT_EQ(texel, texelOf(i, round)) << "texture " << i;
+    ASSERT_EQ(ctx->Map(staging[i].get(), 0, gpu::MAP_READ, 0, &m), S_OK);
+    const auto* words = static_cast<const uint32_t*>(m.pData);
+    EXPECT_EQ(std::count(words, words + 16, texelOf(i, round)), 16) << "buffer " << i;
+    ctx->Unmap(staging[i].get(), 0);
+  }
 }
 
 }  // namespace
