@@ -80,7 +80,8 @@ int ChooseAdapter(const std::vector<AdapterCandidate>& candidates);
 struct DeviceCreateInfo {
   // Loads the validation layer (with synchronization validation) and records every
   // message it reports; see Device::GetValidationMessages. The environment variable
-  // VORTEX_GPU_VALIDATION=1 turns it on as well.
+  // VORTEX_GPU_VALIDATION=1 turns it on as well, and then each message is also printed
+  // on stderr ("gpu: validation: ...").
   bool EnableValidation = false;
   // Called for each validation message as it is reported (optional).
   std::function<void(const char*)> OnValidationMessage;
