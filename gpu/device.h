@@ -36,6 +36,36 @@ HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info);
 // 1.3 loader.
 HRESULT GetPreferredAdapterInfo(AdapterInfo* info);
 
+// What the choice of adapter reads of one adapter's Vulkan driver.
+struct AdapterOffer {
+  std::string Name;
+  uint32_t ApiVersion = 0;  // Vulkan's packing: major << 22 | minor << 12 | patch
+  std::vector<std::string> Extensions;
+  // Features of Vulkan 1.3, or of the extensions that brought them to a 1.2 device
+  // (extended dynamic state has no feature of its own in 1.3: true there).
+  bool DynamicRendering = false;
+  bool Synchronization2 = false;
+  bool ExtendedDynamicState = false;
+  bool NullDescriptor = false;  // of VK_EXT_robustness2
+  bool GeometryShader = false;
+  uint32_t MaxComputeWorkGroupInvocations = 0;
+  uint32_t MaxComputeWorkGroupSize[3] = {0, 0, 0};
+  bool GraphicsComputeQueue = false;  // a queue family with both
+};
+
+// Whether the backend can run on an adapter, and how.
+struct AdapterVerdict {
+  bool Suitable = false;
+  bool Core13 = false;  // Vulkan 1.3's own entry points; else the extensions' (a 1.2 driver)
+  std::string Reason;   // why not, for "gpu: <name>: <reason>"
+};
+
+// The backend needs Vulkan 1.3, or 1.2 with VK_KHR_dynamic_rendering,
+// VK_KHR_synchronization2 and VK_EXT_extended_dynamic_state; push descriptors, null
+// descriptors, geometry shaders, a graphics and compute queue, and compute groups of
+// 1024 x 1 x 1 threads. The reason names everything that is missing.
+AdapterVerdict CheckAdapter(const AdapterOffer& offer);
+
 // What the choice of adapter knows of one adapter.
 struct AdapterCandidate {
   bool Suitable = false;  // offers everything the backend needs
@@ -50,7 +80,8 @@ int ChooseAdapter(const std::vector<AdapterCandidate>& candidates);
 struct DeviceCreateInfo {
   // Loads the validation layer (with synchronization validation) and records every
   // message it reports; see Device::GetValidationMessages. The environment variable
-  // VORTEX_GPU_VALIDATION=1 turns it on as well.
+  // VORTEX_GPU_VALIDATION=1 turns it on as well, and then each message is also printed
+  // on stderr ("gpu: validation: ...").
   bool EnableValidation = false;
   // Called for each validation message as it is reported (optional).
   std::function<void(const char*)> OnValidationMessage;
@@ -129,13 +160,20 @@ public:
   // Messages the validation layer reported so far (empty unless validation is on).
   virtual std::vector<std::string> GetValidationMessages() const = 0;
   virtual void ClearValidationMessages() = 0;
+  // Whether the CPU device draws small targets on a second device without rasterizer
+  // threads (VORTEX_GPU_INLINE; only where the driver can share memory with it).
+  virtual bool HasInlineLane() const = 0;
   // Waits until the GPU has finished all submitted work.
   virtual void WaitIdle() = 0;
 };
 
-// Creates the device and its immediate context on the first hardware device that offers
-// Vulkan 1.3 with dynamic rendering, synchronization2, push descriptors, null descriptors
-// and geometry shaders, else on the CPU device (with a one-line notice on stderr).
+// Validation messages that the devices of this process have reported so far. With
+// VORTEX_GPU_VALIDATION=1 each is also printed on stderr as it comes.
+uint64_t ValidationMessagesReported();
+
+// Creates the device and its immediate context on the first hardware device that passes
+// CheckAdapter, else on the CPU device (with a one-line notice on stderr); every device
+// passed over is named on stderr with its reason, once per process.
 // *context is borrowed from the device (no reference of its own: do not Release it; it
 // goes with the device). DXGI_ERROR_UNSUPPORTED when no device qualifies.
 HRESULT CreateDevice(const DeviceCreateInfo& info, Device** device, DeviceContext** context);

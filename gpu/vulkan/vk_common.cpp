@@ -56,7 +56,21 @@ bool HasStencil(VkFormat format) {
   return (AspectOf(format) & VK_IMAGE_ASPECT_STENCIL_BIT) != 0;
 }
 
-void HostReadBarrier(VkCommandBuffer cmd) {
+bool Vk13Functions::Load(VkDevice device, bool core13) {
+  auto get = [&](const char* core, const char* extension) {
+    return vkGetDeviceProcAddr(device, core13 ? core : extension);
+  };
+  CmdBeginRendering = reinterpret_cast<PFN_vkCmdBeginRendering>(get("vkCmdBeginRendering", "vkCmdBeginRenderingKHR"));
+  CmdEndRendering = reinterpret_cast<PFN_vkCmdEndRendering>(get("vkCmdEndRendering", "vkCmdEndRenderingKHR"));
+  CmdPipelineBarrier2 =
+      reinterpret_cast<PFN_vkCmdPipelineBarrier2>(get("vkCmdPipelineBarrier2", "vkCmdPipelineBarrier2KHR"));
+  QueueSubmit2 = reinterpret_cast<PFN_vkQueueSubmit2>(get("vkQueueSubmit2", "vkQueueSubmit2KHR"));
+  CmdBindVertexBuffers2 =
+      reinterpret_cast<PFN_vkCmdBindVertexBuffers2>(get("vkCmdBindVertexBuffers2", "vkCmdBindVertexBuffers2EXT"));
+  return CmdBeginRendering && CmdEndRendering && CmdPipelineBarrier2 && QueueSubmit2 && CmdBindVertexBuffers2;
+}
+
+void HostReadBarrier(const Vk13Functions& vk, VkCommandBuffer cmd) {
   VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
   mb.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
   mb.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
@@ -65,7 +79,7 @@ void HostReadBarrier(VkCommandBuffer cmd) {
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.memoryBarrierCount = 1;
   dep.pMemoryBarriers = &mb;
-  vkCmdPipelineBarrier2(cmd, &dep);
+  vk.CmdPipelineBarrier2(cmd, &dep);
 }
 
 }  // namespace gpu::vk

@@ -30,8 +30,20 @@ constexpr VkPipelineStageFlags2 kEveryStage =
     VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT |
     VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
 
+// The entry points of what Vulkan 1.3 took into its core: the core ones on a 1.3 device,
+// the extensions' on a 1.2 one (there the loader's core names reach no driver function).
+struct Vk13Functions {
+  PFN_vkCmdBeginRendering CmdBeginRendering = nullptr;
+  PFN_vkCmdEndRendering CmdEndRendering = nullptr;
+  PFN_vkCmdPipelineBarrier2 CmdPipelineBarrier2 = nullptr;
+  PFN_vkQueueSubmit2 QueueSubmit2 = nullptr;
+  PFN_vkCmdBindVertexBuffers2 CmdBindVertexBuffers2 = nullptr;
+  // Resolves every entry on `device`; false when one is missing.
+  bool Load(VkDevice device, bool core13);
+};
+
 // Makes what the copies recorded so far wrote visible to host reads once the commands complete.
-void HostReadBarrier(VkCommandBuffer cmd);
+void HostReadBarrier(const Vk13Functions& vk, VkCommandBuffer cmd);
 
 // Where an instance's validation messages go; they may come from any thread.
 class ValidationSink {

@@ -157,6 +157,8 @@ public:
   uint64_t recordSerial() const { return m_serial; }
   uint64_t completedSerial() const { return m_completed; }
   VkCommandBuffer cmd() const { return m_cmd; }
+  // The current lane's entry points of what Vulkan 1.3 took in.
+  const Vk13Functions& vk13() const { return *m_lanes[m_lane].vk13; }
   // Copies, dispatches, read-back and presenting record on the main lane; draws into
   // small targets go to the inline lane where there is one.
   void UseMainLane() {
@@ -207,6 +209,7 @@ private:
     uint32_t queueFamily = 0;
     RawBufferSource* buffers = nullptr;
     PFN_vkCmdPushDescriptorSetKHR pushDescriptors = nullptr;
+    const Vk13Functions* vk13 = nullptr;
     VkSemaphore timeline = VK_NULL_HANDLE;  // counts submissions (two lanes only)
     uint64_t submitted = 0;
     uint64_t waited = 0;  // known complete on the host

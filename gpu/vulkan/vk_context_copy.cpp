@@ -282,7 +282,7 @@ bool ContextImpl::ReadbackCommon(TextureImpl* t, uint32_t sub, std::vector<uint8
   regions[1].bufferOffset = stencilOffset;
   regions[1].imageSubresource.aspectMask = VK_IMAGE_ASPECT_STENCIL_BIT;
   vkCmdCopyImageToBuffer(cmd(), t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, stencil ? 2 : 1, regions);
-  HostReadBarrier(cmd());
+  HostReadBarrier(vk13(), cmd());
   const HRESULT hr = SubmitAndWait();
   if (SUCCEEDED(hr)) {
     const uint8_t* p = static_cast<const uint8_t*>(memory.mapped);

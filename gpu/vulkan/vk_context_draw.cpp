@@ -109,7 +109,7 @@ void ContextImpl::PickLane(uint32_t dirty) {
 
 void ContextImpl::EndRendering() {
   if (!m_rendering) return;
-  vkCmdEndRendering(cmd());
+  vk13().CmdEndRendering(cmd());
   m_rendering = false;
 }
 
@@ -172,7 +172,7 @@ bool ContextImpl::BeginRendering() {
   m_attachmentBarrierPending = true;
   FlushBarriers();
 
-  vkCmdBeginRendering(cmd(), &ri);
+  vk13().CmdBeginRendering(cmd(), &ri);
   m_rendering = true;
   m_renderExtent = {w, h};
   ++m_counters.RenderPasses;
@@ -333,7 +333,7 @@ void ContextImpl::BindVertexAndIndexBuffers() {
         offsets[i] = b->slices[m_lane].offset + m_state.offsets[i];
       }
     }
-    vkCmdBindVertexBuffers2(c, 0, n, buffers, offsets, nullptr, strides);
+    vk13().CmdBindVertexBuffers2(c, 0, n, buffers, offsets, nullptr, strides);
     m_dirty &= ~kDirtyVertexBuffers;
   }
   if ((m_dirty & kDirtyIndexBuffer) && m_state.indexBuffer) {

@@ -38,8 +38,10 @@ ContextImpl::~ContextImpl() {
 
 HRESULT ContextImpl::Init() {
   m_lanes[kMainLane] = {m_device->vkDevice(), m_device->queue(), m_device->queueFamily(), m_device};
+  m_lanes[kMainLane].vk13 = &m_device->vk13();
   if (InlineLane* lane = m_device->inlineLane()) {
     m_lanes[kInlineLane] = {lane->vkDevice(), lane->queue(), lane->queueFamily(), lane};
+    m_lanes[kInlineLane].vk13 = &lane->vk13();
     m_laneCount = 2;
   }
   HRESULT hr = S_OK;
@@ -175,7 +177,7 @@ HRESULT ContextImpl::SubmitSegment(VkSemaphore wait, VkPipelineStageFlags2 waitS
   si.pSignalSemaphoreInfos = signals;
   si.commandBufferInfoCount = 1;
   si.pCommandBufferInfos = &cbi;
-  hr = m_device->Check(vkQueueSubmit2(lane.queue, 1, &si, fence));
+  hr = m_device->Check(lane.vk13->QueueSubmit2(lane.queue, 1, &si, fence));
   if (SUCCEEDED(hr) && lane.timeline) ++lane.submitted;
   return hr;
 }

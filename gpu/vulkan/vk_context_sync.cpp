@@ -97,7 +97,7 @@ void ContextImpl::FlushBarriers() {
   dep.pMemoryBarriers = &mb;
   dep.imageMemoryBarrierCount = m_imageBarrierCount;
   dep.pImageMemoryBarriers = m_imageBarriers;
-  vkCmdPipelineBarrier2(cmd(), &dep);
+  vk13().CmdPipelineBarrier2(cmd(), &dep);
   ++m_counters.Barriers;
   m_imageBarrierCount = 0;
   m_fullBarrierPending = false;

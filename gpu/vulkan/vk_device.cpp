@@ -110,6 +110,9 @@ HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, D
   qci.queueCount = 1;
   qci.pQueuePriorities = &priority;
 
+  // A 1.2 driver gets what 1.3 took in through the extensions that brought it.
+  const AdapterVerdict verdict = CheckAdapter(DescribeDevice(physical));
+  if (!verdict.Suitable) return DXGI_ERROR_UNSUPPORTED;
   VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
   robust.nullDescriptor = VK_TRUE;
   VkPhysicalDeviceVulkan12Features s12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
@@ -125,7 +128,20 @@ HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, D
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   f13.dynamicRendering = VK_TRUE;
   f13.synchronization2 = VK_TRUE;
-  f13.pNext = &f12;
+  VkPhysicalDeviceDynamicRenderingFeaturesKHR dynamic{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR};
+  dynamic.dynamicRendering = VK_TRUE;
+  VkPhysicalDeviceSynchronization2FeaturesKHR sync2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SYNCHRONIZATION_2_FEATURES_KHR};
+  sync2.synchronization2 = VK_TRUE;
+  VkPhysicalDeviceExtendedDynamicStateFeaturesEXT state{
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_FEATURES_EXT};
+  state.extendedDynamicState = VK_TRUE;
+  if (verdict.Core13) {
+    f13.pNext = &f12;
+  } else {
+    sync2.pNext = &dynamic;
+    dynamic.pNext = &state;
+    state.pNext = &f12;
+  }
   VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   f2.features.geometryShader = VK_TRUE;
   f2.features.robustBufferAccess = supported.robustBufferAccess;
@@ -133,9 +149,13 @@ HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, D
   f2.features.depthClamp = supported.depthClamp;
   f2.features.samplerAnisotropy = supported.samplerAnisotropy;
   f2.features.independentBlend = supported.independentBlend;
-  f2.pNext = &f13;
+  f2.pNext = verdict.Core13 ? static_cast<void*>(&f13) : static_cast<void*>(&sync2);
 
   std::vector<const char*> exts = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME};
+  if (!verdict.Core13) {
+    exts.insert(exts.end(), {VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME, VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME,
+                             VK_EXT_EXTENDED_DYNAMIC_STATE_EXTENSION_NAME});
+  }
   if (caps->swapchain) exts.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   if (caps->hostMemory) exts.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 
@@ -148,7 +168,7 @@ HRESULT CreateLogicalDeviceOn(VkPhysicalDevice physical, uint32_t queueFamily, D
   const VkResult r = vkCreateDevice(physical, &dci, nullptr, device);
   if (r != VK_SUCCESS) return ToHResult(r);
   vkGetDeviceQueue(*device, queueFamily, 0, queue);
-  return S_OK;
+  return caps->vk13.Load(*device, verdict.Core13) ? S_OK : DXGI_ERROR_UNSUPPORTED;
 }
 
 HRESULT DeviceImpl::CreateLogicalDevice() {
@@ -329,7 +349,7 @@ HRESULT DeviceImpl::EndOneShot(VkCommandBuffer cmd) {
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.memoryBarrierCount = 1;
   dep.pMemoryBarriers = &mb;
-  vkCmdPipelineBarrier2(cmd, &dep);
+  vk13().CmdPipelineBarrier2(cmd, &dep);
   HRESULT hr = Check(vkEndCommandBuffer(cmd));
   if (SUCCEEDED(hr)) {
     VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
@@ -337,7 +357,7 @@ HRESULT DeviceImpl::EndOneShot(VkCommandBuffer cmd) {
     VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
     si.commandBufferInfoCount = 1;
     si.pCommandBufferInfos = &cbi;
-    hr = Check(vkQueueSubmit2(m_queue, 1, &si, m_oneShotFence));
+    hr = Check(vk13().QueueSubmit2(m_queue, 1, &si, m_oneShotFence));
     if (SUCCEEDED(hr)) {
       hr = Check(vkWaitForFences(m_device, 1, &m_oneShotFence, VK_TRUE, UINT64_MAX));
       vkResetFences(m_device, 1, &m_oneShotFence);

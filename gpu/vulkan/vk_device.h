@@ -58,6 +58,7 @@ struct DeviceCaps {
   uint32_t maxPushDescriptors = 32;
   VkFormat depthFormat = VK_FORMAT_D24_UNORM_S8_UINT;
   bool hostMemory = false;  // host-memory import and timeline semaphores (an inline lane)
+  Vk13Functions vk13;
 };
 
 // Makes the logical device and its queue with what both lanes need (and the swap chain
@@ -74,6 +75,9 @@ void DestroyVkInstance(VkInstance instance, VkDebugUtilsMessengerEXT messenger);
 
 // The first queue family with graphics and compute.
 bool FindQueueFamily(VkPhysicalDevice physical, uint32_t* family);
+
+// What CheckAdapter judges of a physical device.
+AdapterOffer DescribeDevice(VkPhysicalDevice physical);
 
 class DeviceImpl final : public Device, public RawBufferSource, public ValidationSink {
 public:
@@ -107,6 +111,7 @@ public:
   HRESULT PrecompilePipeline(const PipelineDesc& desc) override;
   std::vector<std::string> GetValidationMessages() const override;
   void ClearValidationMessages() override;
+  bool HasInlineLane() const override { return m_inline != nullptr; }
   void WaitIdle() override;
 
   // Private references: objects keep the Vulkan device alive after the last public
@@ -121,6 +126,7 @@ public:
   VkQueue queue() const { return m_queue; }
   uint32_t queueFamily() const { return m_queueFamily; }
   const DeviceCaps& caps() const { return m_caps; }
+  const Vk13Functions& vk13() const { return m_caps.vk13; }
   ContextImpl* context() { return m_context.get(); }
   PipelineCache* pipelines() { return m_pipelines.get(); }
   // The CPU device's second lane for small targets; null elsewhere.
@@ -215,6 +221,7 @@ private:
   std::unique_ptr<ContextImpl> m_context;
   std::unique_ptr<PipelineCache> m_pipelines;
   bool m_validating = false;
+  bool m_printMessages = false;  // on stderr as they come
 
   struct Garbage {
     uint64_t serial;

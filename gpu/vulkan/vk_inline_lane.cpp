@@ -208,6 +208,7 @@ std::unique_ptr<InlineLane> InlineLane::Create(DeviceImpl* main, ThreadlessInsta
   if (FAILED(CreateLogicalDeviceOn(lane->m_physical, lane->m_queueFamily, &caps, &lane->m_device, &lane->m_queue)) ||
       !caps.hostMemory)
     return fail("no second device");
+  lane->m_vk13 = caps.vk13;
   vkGetPhysicalDeviceMemoryProperties(lane->m_physical, &lane->m_memProps);
   lane->m_instance = instance;
   lane->m_main = main;

@@ -76,6 +76,7 @@ public:
   void DestroyRawBuffer(VkBuffer buffer, const Memory& memory) override;
   VkQueue queue() const { return m_queue; }
   uint32_t queueFamily() const { return m_queueFamily; }
+  const Vk13Functions& vk13() const { return m_vk13; }
 
   // Each makes the object's handles on this lane if it has none yet; false when that is
   // not possible (a resource outside host memory), and the pass then stays on the main lane.
@@ -105,6 +106,7 @@ private:
   VkDevice m_device = VK_NULL_HANDLE;
   VkQueue m_queue = VK_NULL_HANDLE;
   uint32_t m_queueFamily = 0;
+  Vk13Functions m_vk13;
   VkPhysicalDeviceMemoryProperties m_memProps{};
 };
 

@@ -2,9 +2,13 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,53 +51,94 @@ void PinLoadedDrivers() {
       nullptr);
 }
 
+std::atomic<uint64_t> g_validationMessages{0};
+
 bool EnvFlag(const char* name) {
   const char* v = std::getenv(name);
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
-struct DeviceSupport {
-  bool ok = false;
-  std::string why;
-  uint32_t queueFamily = 0;
-  bool swapchain = false;
-};
+bool HasExtension(const std::vector<std::string>& all, const char* name) {
+  return std::find(all.begin(), all.end(), name) != all.end();
+}
 
-DeviceSupport CheckDevice(VkPhysicalDevice pd) {
-  DeviceSupport s;
+}  // namespace
+
+AdapterOffer DescribeDevice(VkPhysicalDevice pd) {
+  AdapterOffer offer;
   VkPhysicalDeviceProperties props;
   vkGetPhysicalDeviceProperties(pd, &props);
-  if (props.apiVersion < VK_API_VERSION_1_3) {
-    s.why = "not Vulkan 1.3";
-    return s;
-  }
+  offer.Name = props.deviceName;
+  offer.ApiVersion = props.apiVersion;
+  offer.MaxComputeWorkGroupInvocations = props.limits.maxComputeWorkGroupInvocations;
+  for (int i = 0; i < 3; ++i) offer.MaxComputeWorkGroupSize[i] = props.limits.maxComputeWorkGroupSize[i];
   uint32_t n = 0;
   vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, nullptr);
   std::vector<VkExtensionProperties> exts(n);
   vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, exts.data());
-  if (!HasInstanceExtension(exts, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) ||
-      !HasInstanceExtension(exts, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME)) {
-    s.why = "no push descriptors or robustness2";
-    return s;
-  }
-  s.swapchain = HasInstanceExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  for (uint32_t i = 0; i < n; ++i) offer.Extensions.emplace_back(exts[i].extensionName);
 
+  // Only the structures the device knows go into the query: the 1.3 one on a 1.3 device,
+  // an extension's where it is offered.
+  VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  auto chain = [&](auto* feature) {
+    feature->pNext = f2.pNext;
+    f2.pNext = feature;
+  };
   VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
-  f13.pNext = &robust;
-  VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
-  f2.pNext = &f13;
+  VkPhysicalDeviceDynamicRenderingFeaturesKHR dynamic{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR};
+  VkPhysicalDeviceSynchronization2FeaturesKHR sync2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SYNCHRONIZATION_2_FEATURES_KHR};
+  VkPhysicalDeviceExtendedDynamicStateFeaturesEXT state{
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_FEATURES_EXT};
+  if (HasExtension(offer.Extensions, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME)) chain(&robust);
+  const bool core13 = props.apiVersion >= VK_API_VERSION_1_3;
+  if (core13) {
+    chain(&f13);
+  } else {
+    if (HasExtension(offer.Extensions, VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME)) chain(&dynamic);
+    if (HasExtension(offer.Extensions, VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME)) chain(&sync2);
+    if (HasExtension(offer.Extensions, VK_EXT_EXTENDED_DYNAMIC_STATE_EXTENSION_NAME)) chain(&state);
+  }
   vkGetPhysicalDeviceFeatures2(pd, &f2);
-  if (!f13.dynamicRendering || !f13.synchronization2 || !f2.features.geometryShader ||
-      !robust.nullDescriptor) {
-    s.why = "missing dynamic rendering, synchronization2, geometry shaders or null descriptors";
+  offer.DynamicRendering = core13 ? f13.dynamicRendering : dynamic.dynamicRendering;
+  offer.Synchronization2 = core13 ? f13.synchronization2 : sync2.synchronization2;
+  offer.ExtendedDynamicState = core13 || state.extendedDynamicState;
+  offer.NullDescriptor = robust.nullDescriptor;
+  offer.GeometryShader = f2.features.geometryShader;
+  uint32_t family = 0;
+  offer.GraphicsComputeQueue = FindQueueFamily(pd, &family);
+  return offer;
+}
+
+namespace {
+
+struct DeviceSupport {
+  AdapterVerdict verdict;
+  uint32_t queueFamily = 0;
+  bool swapchain = false;
+};
+
+// Names a device passed over and why, once per process: the choice runs for every query
+// and every device made.
+void ReportRefusal(const std::string& name, const std::string& reason) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  const std::string line = "gpu: " + name + ": " + reason;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (reported.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+DeviceSupport CheckDevice(VkPhysicalDevice pd) {
+  const AdapterOffer offer = DescribeDevice(pd);
+  DeviceSupport s;
+  s.verdict = CheckAdapter(offer);
+  if (!s.verdict.Suitable) {
+    ReportRefusal(offer.Name, s.verdict.Reason);
     return s;
   }
-  if (FindQueueFamily(pd, &s.queueFamily)) {
-    s.ok = true;
-    return s;
-  }
-  s.why = "no graphics and compute queue";
+  FindQueueFamily(pd, &s.queueFamily);
+  s.swapchain = HasExtension(offer.Extensions, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   return s;
 }
 
@@ -134,7 +179,7 @@ PhysicalChoice ChoosePhysicalDevice(VkInstance instance) {
     supports.push_back(CheckDevice(pd));
     VkPhysicalDeviceProperties props;
     vkGetPhysicalDeviceProperties(pd, &props);
-    candidates.push_back({supports.back().ok, props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU});
+    candidates.push_back({supports.back().verdict.Suitable, props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU});
   }
   const int index = ChooseAdapter(candidates);
   if (index < 0) return {};
@@ -259,8 +304,10 @@ bool FindQueueFamily(VkPhysicalDevice pd, uint32_t* family) {
 }
 
 HRESULT DeviceImpl::CreateInstance(const DeviceCreateInfo& info) {
-  return CreateVkInstance(info.EnableWindowSurfaces, info.EnableValidation || EnvFlag("VORTEX_GPU_VALIDATION"), this,
-                          &m_instance, &m_messenger, &m_caps.surfaces, &m_validating);
+  // Asked for by the user rather than by a test that collects them: they are shown.
+  m_printMessages = EnvFlag("VORTEX_GPU_VALIDATION");
+  return CreateVkInstance(info.EnableWindowSurfaces, info.EnableValidation || m_printMessages, this, &m_instance,
+                          &m_messenger, &m_caps.surfaces, &m_validating);
 }
 
 HRESULT DeviceImpl::PickPhysicalDevice() {
@@ -272,7 +319,7 @@ HRESULT DeviceImpl::PickPhysicalDevice() {
   m_caps.software = choice.software;
   FillAdapterInfo(m_physical, &m_adapter);
   if (choice.software) {
-    std::fprintf(stderr, "gpu: no suitable hardware Vulkan 1.3 device; using the CPU device (%s)\n",
+    std::fprintf(stderr, "gpu: no suitable hardware Vulkan device; using the CPU device (%s)\n",
                  m_adapter.Description.c_str());
   }
   vkGetPhysicalDeviceMemoryProperties(m_physical, &m_memProps);
@@ -280,6 +327,8 @@ HRESULT DeviceImpl::PickPhysicalDevice() {
 }
 
 void DeviceImpl::AddValidationMessage(std::string message) {
+  g_validationMessages.fetch_add(1, std::memory_order_relaxed);
+  if (m_printMessages) std::fprintf(stderr, "gpu: validation: %s\n", message.c_str());
   {
     std::lock_guard<std::mutex> lock(m_messagesMutex);
     m_messages.push_back(message);
@@ -300,6 +349,8 @@ void DeviceImpl::ClearValidationMessages() {
 }  // namespace gpu::vk
 
 namespace gpu {
+
+uint64_t ValidationMessagesReported() { return vk::g_validationMessages.load(std::memory_order_relaxed); }
 
 HRESULT GetAdapterInfo(uint32_t index, AdapterInfo* info) {
   if (!info) return E_INVALIDARG;

@@ -247,7 +247,7 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
     VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     dep.imageMemoryBarrierCount = 1;
     dep.pImageMemoryBarriers = &b;
-    vkCmdPipelineBarrier2(cmd, &dep);
+    device->vk13().CmdPipelineBarrier2(cmd, &dep);
     vkCmdCopyBufferToImage(cmd, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                            static_cast<uint32_t>(regions.size()), regions.data());
     if (finalLayout != VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) {
@@ -257,7 +257,7 @@ HRESULT TextureImpl::Init(const SubresourceData* init) {
       b.dstAccessMask = VK_ACCESS_2_SHADER_READ_BIT;  // the only reads of the shader-read layout
       b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
       b.newLayout = finalLayout;
-      vkCmdPipelineBarrier2(cmd, &dep);
+      device->vk13().CmdPipelineBarrier2(cmd, &dep);
     }
   });
   device->DestroyRawBuffer(staging, stagingMem);

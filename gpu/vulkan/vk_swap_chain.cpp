@@ -158,7 +158,7 @@ FitRect FitInto(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32
 // A layout change after everything earlier and before everything later: it runs once a
 // frame, so finer stages buy nothing. The change to the present layout waits for nothing
 // later; the present semaphore orders the presentation engine.
-void ImageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout) {
+void ImageBarrier(const Vk13Functions& vk, VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout) {
   const bool bPresent = newLayout == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
   VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
   b.srcStageMask = kEveryStage;
@@ -173,7 +173,7 @@ void ImageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, V
   VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   dep.imageMemoryBarrierCount = 1;
   dep.pImageMemoryBarriers = &b;
-  vkCmdPipelineBarrier2(cmd, &dep);
+  vk.CmdPipelineBarrier2(cmd, &dep);
 }
 
 }  // namespace
@@ -309,15 +309,16 @@ private:
     ctx->EndRendering();
     ctx->Transition(m_buffer, 0, 1, 0, 1, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkCommandBuffer cmd = ctx->cmd();
+    const Vk13Functions& vk13 = ctx->vk13();
     VkImage source = m_buffer->image;
     if (m_stage.image) {
-      ImageBarrier(cmd, m_stage.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      ImageBarrier(vk13, cmd, m_stage.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
       CopyWhole(cmd, m_buffer->image, m_stage.image, {m_desc.Width, m_desc.Height});
-      ImageBarrier(cmd, m_stage.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      ImageBarrier(vk13, cmd, m_stage.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
       source = m_stage.image;
     }
     const VkImage target = m_standIn.image ? m_standIn.image : m_images[image];
-    ImageBarrier(cmd, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    ImageBarrier(vk13, cmd, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
 
     VkImageBlit blit{};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -332,23 +333,23 @@ private:
       const VkClearColorValue black{};
       const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
       vkCmdClearColorImage(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &range);
-      ImageBarrier(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      ImageBarrier(vk13, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     }
     const bool same = m_extent.width == m_desc.Width && m_extent.height == m_desc.Height;
     vkCmdBlitImage(cmd, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                    &blit, same ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
     if (m_standIn.image) {
-      ImageBarrier(cmd, m_standIn.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-      ImageBarrier(cmd, m_images[image], VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      ImageBarrier(vk13, cmd, m_standIn.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      ImageBarrier(vk13, cmd, m_images[image], VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
       CopyWhole(cmd, m_standIn.image, m_images[image], m_extent);
     }
     VkImageLayout layout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     if (rgba) {
-      ImageBarrier(cmd, m_images[image], layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      ImageBarrier(vk13, cmd, m_images[image], layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
       layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
       CopyToHost(cmd, m_images[image], readBack.buffer);
     }
-    ImageBarrier(cmd, m_images[image], layout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    ImageBarrier(vk13, cmd, m_images[image], layout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
 
     hr = ctx->Submit(acquire, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, m_renderDone[image]);
     if (rgba) {
@@ -417,7 +418,7 @@ private:
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {m_extent.width, m_extent.height, 1};
     vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
-    HostReadBarrier(cmd);
+    HostReadBarrier(m_device->vk13(), cmd);
   }
 
   // Tightly packed window-image texels to RGBA8, each channel rounded to 8 bits.

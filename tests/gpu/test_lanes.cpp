@@ -59,7 +59,7 @@ namespace {
 struct ChainResult {
   std::vector<uint8_t> small, large;
   gpu::ContextCounters counters;
-  bool software = false;
+  bool lane = false;  // the device made its inline lane
   std::vector<std::string> messages;
   size_t rasterizers = 0;  // the driver's rasterizer threads while the device is alive
 };
@@ -104,7 +104,7 @@ ChainResult RunChain(const char* inlineSetting) {
   EXPECT_EQ(created, S_OK);
   if (FAILED(created)) return out;
   Ptr<gpu::Device> device(raw);
-  out.software = device->GetAdapterInfo().Software;
+  out.lane = device->HasInlineLane();
   out.rasterizers = RasterizerThreads();
 
   Ptr<gpu::VertexShader> rectVS = MakeVS(device.get(), "rect_VS");
@@ -208,11 +208,6 @@ ChainResult RunChain(const char* inlineSetting) {
   return out;
 }
 
-// The CPU device with its rasterizer threads, the one that gets a lane.
-bool CpuDeviceWithThreads(const ChainResult& r) {
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  return r.software && !(threads && std::string(threads) == "0");
-}
 
 TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
   if (ReadShader("rect_VS").empty()) GTEST_SKIP() << "the test shaders are not built";
@@ -232,9 +227,12 @@ TEST(InlineLane, SmallPassesDrawWhatTheMainLaneDraws) {
     for (uint32_t x = 0; x < 320; x += 5) colours.insert(At(with.large, 320, x, y));
   EXPECT_GE(colours.size(), 8u);
 
+  EXPECT_FALSE(without.lane);
   EXPECT_EQ(without.counters.InlinePasses, 0u);
   EXPECT_EQ(without.counters.HandOvers, 0u);
-  if (CpuDeviceWithThreads(with)) {
+  // A CPU device whose driver cannot share host memory with a second device has no lane
+  // (and neither has one told to start no rasterizer threads).
+  if (with.lane) {
     // Seven small passes a frame on the lane; the large ones and the read-back on the main one.
     EXPECT_EQ(with.counters.InlinePasses, 14u);
     EXPECT_GE(with.counters.HandOvers, 4u);
@@ -258,7 +256,7 @@ TEST(InlineLane, NoRasterizerThreadsAndNoEnvironmentChangeUnderOtherThreads) {
     std::lock_guard<std::mutex> lock(g_envMutex);
     for (long threads : g_threadsAtChange) EXPECT_EQ(threads, 1) << "LP_NUM_THREADS changed under other threads";
   }
-  if (!CpuDeviceWithThreads(with)) return;
+  if (!with.lane) return;
   EXPECT_EQ(with.counters.InlinePasses, 14u);
   // The lane adds none of its own; the main device keeps its threads (the lane's setting
   // is not the whole process's).

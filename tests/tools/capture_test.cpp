@@ -92,6 +92,29 @@ TEST(CaptureArguments, VideoWithoutFfmpegSaysWhatIsMissing) {
   EXPECT_TRUE(Entries(cwd.Path()).empty());
 }
 
+// VORTEX_GPU_VALIDATION=1 shows each validation message on stderr, and a run that got any
+// fails. A validation layer that cannot be found is such a message (the loader looks for
+// layers only in VK_LAYER_PATH when it is set).
+TEST(CaptureFrames, ValidationMessagesAreShownAndFailTheRun) {
+  TempFolder cwd, noLayers;
+  const std::vector<std::string> args = {"--width", "64", "--height", "36", "--fps", "10", "--at", "0",
+                                         "--out", "shots"};
+  const ToolResult clean = RunTool(CaptureTool(), args, cwd.Path(), {kOneThread, "VORTEX_GPU_VALIDATION=1"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err.find("gpu: validation: "), std::string::npos) << clean.err;
+
+  const ToolResult missing =
+      RunTool(CaptureTool(), args, cwd.Path(),
+              {kOneThread, "VORTEX_GPU_VALIDATION=1", "VK_LAYER_PATH=" + noLayers.Path().string(), "VK_INSTANCE_LAYERS="});
+  EXPECT_EQ(missing.status, 1) << missing.err;
+  EXPECT_NE(missing.err.find("gpu: validation: validation requested but the validation layer is not installed"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("vortex-capture: the validation layer reported"), std::string::npos) << missing.err;
+  // The frame itself was written: only the verdict changes.
+  EXPECT_TRUE(std::filesystem::exists(cwd.Path() / "shots" / "vortex_0.png"));
+}
+
 TEST(CaptureFrames, AtWritesThosePngsAndLeavesNoTemporaryFiles) {
   TempFolder cwd, tmp;
   const ToolResult r = RunTool(CaptureTool(), {"--width", "64", "--height", "36", "--fps", "10", "--at", "0", "--at",
@@ -359,9 +382,13 @@ TEST(CaptureJobs, PartsWriteTheFramesOfOneProcess) {
   for (const auto& name : names) {
     EXPECT_TRUE(LoadPng(cwd.Path() / "one" / name).rgb == LoadPng(cwd.Path() / "three" / name).rgb) << name;
   }
-  // One bar for the whole, not one per part.
+  // One bar for the whole, not one per part; what the parts say of the device, once.
   EXPECT_NE(b.err.find("209/209 frames"), std::string::npos) << b.err;
   EXPECT_EQ(b.err.find("progress "), std::string::npos) << b.err;
+  const size_t device = b.err.find("gpu: no suitable hardware");
+  if (device != std::string::npos) {
+    EXPECT_EQ(b.err.find("gpu: no suitable hardware", device + 1), std::string::npos) << b.err;
+  }
   EXPECT_TRUE(Entries(tmp.Path()).empty());
 }
 

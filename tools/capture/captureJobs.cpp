@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
@@ -105,6 +106,13 @@ bool StartChild(const std::vector<std::string>& args, const std::vector<std::str
   return true;
 }
 
+// What the gpu layer says of the devices (the choice, a device passed over) is the same
+// in every part: it is passed on once.
+bool RepeatedDeviceLine(const std::string& line) {
+  static std::set<std::string> seen;
+  return line.starts_with("gpu: ") && !line.starts_with("gpu: validation: ") && !seen.insert(line).second;
+}
+
 // Reads what the child wrote: progress lines are counted, anything else is passed on.
 void ReadChild(captureChild& child) {
   char chunk[4096];
@@ -124,7 +132,7 @@ void ReadChild(captureChild& child) {
     child.buffer.erase(0, end + 1);
     if (const auto done = captureProgress::ParsePartLine(line)) {
       child.llDone = *done;
-    } else {
+    } else if (!RepeatedDeviceLine(line)) {
       std::cerr << line << "\n";
     }
   }

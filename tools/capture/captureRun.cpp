@@ -334,5 +334,11 @@ int RunCapture(const captureOptions& o) {
     return kCaptureInterrupted;
   }
   if (o.bBench) std::cerr << bench.Report();
+  // Counted to the end: the device's own release may still report.
+  if (const uint64_t messages = gpu::ValidationMessagesReported(); messages > 0 && iResult == kCaptureOk) {
+    Fail("the validation layer reported " + std::to_string(messages) + " message" + (messages == 1 ? "" : "s") +
+         " (above)");
+    iResult = kCaptureFailed;
+  }
   return iResult;
 }
