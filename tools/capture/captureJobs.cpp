@@ -18,6 +18,7 @@
 #include "demo/sysTimeline.h"
 #include "tools/capture/captureBench.h"
 #include "tools/capture/captureContent.h"
+#include "tools/capture/captureJoin.h"
 #include "tools/capture/captureProgress.h"
 #include "tools/capture/captureRun.h"
 
@@ -128,41 +129,6 @@ void ReadChild(captureChild& child) {
       std::cerr << line << "\n";
     }
   }
-}
-
-// Runs a program to its end (stopping it when interrupted); its exit code, or -1.
-int RunToEnd(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
-  captureChild child;
-  if (!StartChild(args, {}, child)) return -1;
-  while (child.iFd >= 0) {
-    pollfd p{child.iFd, POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) ReadChild(child);
-    if (interrupted) ::kill(child.pid, SIGTERM);
-  }
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The parts joined as they are, the soundtrack from the first frame's time encoded once.
-std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, const std::filesystem::path& list,
-                                       const std::filesystem::path& audio, double dStartSeconds, int64_t llFrames,
-                                       int iFps, const std::filesystem::path& out) {
-  char seconds[64];
-  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
-  char offset[64];
-  std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
-  std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y", "-f", "concat",
-                                   "-safe", "0", "-i", "file:" + list.string()};
-  if (!audio.empty()) args.insert(args.end(), {"-ss", offset, "-i", "file:" + audio.string()});
-  args.insert(args.end(), {"-map", "0:v:0"});
-  if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
-  args.insert(args.end(), {"-c:v", "copy"});
-  if (!audio.empty() && HasVideoDefaults(out)) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
-  args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
-  return args;
 }
 
 }  // namespace
@@ -284,14 +250,16 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
         out = partFiles[i].string();
         break;
     }
-    const std::vector<std::string> args = {self.string(),
-                                           "--width", std::to_string(o.iWidth),
-                                           "--height", std::to_string(o.iHeight),
-                                           "--fps", std::to_string(o.iFps),
-                                           "--start", std::to_string(CaptureFrameTime(o, parts[i].llFirst)),
-                                           "--end", std::to_string(CaptureFrameTime(o, parts[i].llEnd)),
-                                           "--out", out,
-                                           "--part", std::to_string(parts[i].llFirst - llFirst)};
+    std::vector<std::string> args = {self.string(),
+                                     "--width", std::to_string(o.iWidth),
+                                     "--height", std::to_string(o.iHeight),
+                                     "--fps", std::to_string(o.iFps),
+                                     "--start", std::to_string(o.llStartMs),
+                                     "--end", std::to_string(o.llEndMs),
+                                     "--out", out,
+                                     "--part", std::to_string(i + 1) + "/" + std::to_string(parts.size())};
+    if (bVideo) args.insert(args.end(), {"--codec", CaptureCodecName(o.eCodec)});
+    if (bVideo && o.iCrf >= 0) args.insert(args.end(), {"--crf", std::to_string(o.iCrf)});
     std::vector<std::string> env = {std::string(kParentVariable) + "=" + std::to_string(::getpid())};
     if (threads >= 0) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     if (!StartChild(args, env, children[i])) {
@@ -358,15 +326,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
 
   if (bVideo) {
     const std::filesystem::path list = partsDir / "parts.txt";
-    if (FILE* f = std::fopen(list.c_str(), "w")) {
-      // Each part's exact length: the join would otherwise place every part after the
-      // rounded length of its container, and the picture would drift from the sound.
-      for (size_t i = 0; i < partFiles.size(); ++i) {
-        std::fprintf(f, "file '%s'\nduration %.9f\n", partFiles[i].filename().c_str(),
-                     static_cast<double>(parts[i].llEnd - parts[i].llFirst) / o.iFps);
-      }
-      std::fclose(f);
-    } else {
+    std::vector<int64_t> frames;
+    for (const capturePart& part : parts) frames.push_back(part.llEnd - part.llFirst);
+    if (!WriteCaptureJoinList(list, partFiles, frames, o.iFps)) {
       Fail("cannot write " + list.string());
       return kCaptureFailed;
     }
@@ -382,9 +344,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
       Fail(std::string("the soundtrack is missing from the archive: ") + kSoundtrack);
       return kCaptureFailed;
     }
-    const int code = RunToEnd(JoinArguments(ffmpeg, list, audio, static_cast<double>(llFirst) / o.iFps, llFrames,
-                                            o.iFps, plan.path),
-                              interrupted);
+    const int code = RunCaptureProgram(CaptureJoinArguments(ffmpeg, list, audio, static_cast<double>(llFirst) / o.iFps,
+                                                            llFrames, o.iFps, o.eCodec, plan.path),
+                                       interrupted);
     if (interrupted || code != 0) {
       std::filesystem::remove(plan.path, ec);
       Fail(interrupted ? "interrupted" : "ffmpeg could not join the parts (its messages are above)");
@@ -403,6 +365,22 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
   }
   return kCaptureOk;
 }
+
+int RunCaptureProgram(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
+  captureChild child;
+  if (!StartChild(args, {}, child)) return -1;
+  while (child.iFd >= 0) {
+    pollfd p{child.iFd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) ReadChild(child);
+    if (interrupted) ::kill(child.pid, SIGTERM);
+  }
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CaptureIsJobsPart() { return std::getenv(kParentVariable) != nullptr; }
 
 bool CaptureParentGone() {
   static const pid_t parent = [] {

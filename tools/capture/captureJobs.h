@@ -1,11 +1,13 @@
 #pragma once
 // --jobs: a range capture split into contiguous parts of about equal estimated cost, each
-// rendered by a child vortex-capture (--part) with its share of the rasterizer threads.
+// rendered by a child vortex-capture (--part K/N, which makes the same split) with its share
+// of the rasterizer threads.
 // PNG parts write the frames under their final names; video parts are encoded silent and
 // joined without re-encoding, the soundtrack muxed once.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/capture/captureOptions.h"
@@ -41,6 +43,14 @@ inline constexpr int64_t kCapturePartsPerProcess = 2;
 // child when `interrupted` is set, leaving no part behind.
 int RunCaptureJobs(const captureOptions& options, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
                    const std::vector<capturePart>& parts, int iProcesses, const std::atomic<bool>& interrupted);
+
+// Runs a program to its end (stopping it when interrupted), its stderr passed on; its exit
+// code, or -1.
+int RunCaptureProgram(const std::vector<std::string>& args, const std::atomic<bool>& interrupted);
+
+// Whether this capture is a part started by --jobs (it reports progress as lines to its
+// parent), not one started by hand or by a batch system.
+bool CaptureIsJobsPart();
 
 // In a part: whether the parent that started it has gone (it was killed; nobody is left to
 // join or remove the parts). False in a capture that is not a part of --jobs.
