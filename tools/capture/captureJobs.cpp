@@ -33,13 +33,16 @@ constexpr const char* kParentVariable = "VORTEX_CAPTURE_PARENT";
 // The private folder of a video's parts, made by mkdtemp from this prefix.
 constexpr std::string_view kPartsFolderPrefix = "vortex-capture-parts-";
 
-// Median frame times per window on the CPU device without rasterizer threads, as a part
-// draws them (ms; LP_NUM_THREADS=0 --jobs 1 --bench), at 640 × 360 and at 1920 × 1080; the
-// windows in timeline order, then the time after the last one. The windows do not grow
-// alike with the picture (the bokeh ones most), so other sizes interpolate between them.
-constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0;
+// Frame times per window on the CPU device without rasterizer threads, as a part draws them
+// (ms), the windows in timeline order, then the time after the last one. At 640 × 360 and
+// 1920 × 1080: medians of LP_NUM_THREADS=0 --jobs 1 --bench. At 3840 × 2160: slices of each
+// window drawn by 7 to 12 such processes side by side (the UFO window, whose frames range
+// from 11 to 67 s, the mean of nine). The windows do not grow alike with the picture (the
+// bokeh and particle ones most), so other sizes interpolate between the nearest two.
+constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0, kHugePixels = 3840.0 * 2160.0;
 constexpr double kWindowCostSmall[kSceneWindowCount + 1] = {118, 249, 305, 289, 344, 321, 141, 30};
 constexpr double kWindowCostLarge[kSceneWindowCount + 1] = {1051, 1746, 2012, 2391, 4517, 2035, 1105, 250};
+constexpr double kWindowCostHuge[kSceneWindowCount + 1] = {1198, 3428, 3819, 7994, 33800, 5284, 1928, 1000};
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
 
@@ -135,11 +138,13 @@ void ReadChild(captureChild& child) {
 
 double CaptureFrameCost(int64_t llTime, int64_t llPixels) {
   const int w = static_cast<int>(SceneWindowAt(llTime));
-  const double small = kWindowCostSmall[w], large = kWindowCostLarge[w];
+  const double small = kWindowCostSmall[w], large = kWindowCostLarge[w], huge = kWindowCostHuge[w];
   const double pixels = static_cast<double>(std::max<int64_t>(llPixels, 1));
-  // Linear in the pixels through both sizes; below the small one, in proportion to it.
+  // Linear in the pixels between the measured sizes and beyond the largest; below the
+  // small one, in proportion to it.
   if (pixels <= kSmallPixels) return small * pixels / kSmallPixels;
-  return small + (large - small) * (pixels - kSmallPixels) / (kLargePixels - kSmallPixels);
+  if (pixels <= kLargePixels) return small + (large - small) * (pixels - kSmallPixels) / (kLargePixels - kSmallPixels);
+  return large + (huge - large) * (pixels - kLargePixels) / (kHugePixels - kLargePixels);
 }
 
 std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFirst, int64_t llEnd, int iJobs) {

@@ -1,6 +1,7 @@
 #include "tools/capture/captureJoin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
