@@ -28,8 +28,8 @@ TEST(CaptureParts, PartsRunByParallelAreTheOneProcessCapture) {
   // Across a cut (sun to hypercube at 25600), where the scene's history matters most.
   const std::string range = "--width 64 --height 36 --fps 5 --start 23000 --end 29000";
   TempFolder cwd;
-  const ToolResult one = RunTool("/bin/sh", {"-c", "'" + CaptureTool().string() + "' " + range + " --jobs 1 --out one/"},
-                                 cwd.Path(), {kOneThread});
+  const std::string whole = "'" + CaptureTool().string() + "' " + range + " --jobs 1 --out one/";
+  const ToolResult one = RunTool("/bin/sh", {"-c", whole}, cwd.Path(), {kOneThread});
   ASSERT_EQ(one.status, 0) << one.err;
   const ToolResult frames = RunParts(cwd, 3, range + " --part {}/3 --out parts/");
   ASSERT_EQ(frames.status, 0) << frames.err;
@@ -49,8 +49,8 @@ TEST(CaptureParts, PartsRunByParallelAreTheOneProcessCapture) {
   const ToolResult videos = RunParts(cwd, 3, range + " --part {}/3 --out part_{}.mkv");
   ASSERT_EQ(videos.status, 0) << videos.err;
   // In any order: each part knows its place.
-  const ToolResult join = RunTool(CaptureTool(), {"--join", "part_3.mkv", "part_1.mkv", "part_2.mkv", "--out", "clip.mp4"},
-                                  cwd.Path());
+  const ToolResult join =
+      RunTool(CaptureTool(), {"--join", "part_3.mkv", "part_1.mkv", "part_2.mkv", "--out", "clip.mp4"}, cwd.Path());
   ASSERT_EQ(join.status, 0) << join.err;
   const toolJson probe = ProbeVideo(cwd.Path() / "clip.mp4");
   ASSERT_TRUE(probe.is_object());

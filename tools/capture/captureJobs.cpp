@@ -37,12 +37,13 @@ constexpr std::string_view kPartsFolderPrefix = "vortex-capture-parts-";
 // (ms), the windows in timeline order, then the time after the last one. At 640 × 360 and
 // 1920 × 1080: medians of LP_NUM_THREADS=0 --jobs 1 --bench. At 3840 × 2160: slices of each
 // window drawn by 7 to 12 such processes side by side (the UFO window, whose frames range
-// from 11 to 67 s, the mean of nine). The windows do not grow alike with the picture (the
+// from 11 to 105 s, the mean of nine). The windows do not grow alike with the picture (the
 // bokeh and particle ones most), so other sizes interpolate between the nearest two.
 constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0, kHugePixels = 3840.0 * 2160.0;
 constexpr double kWindowCostSmall[kSceneWindowCount + 1] = {118, 249, 305, 289, 344, 321, 141, 30};
 constexpr double kWindowCostLarge[kSceneWindowCount + 1] = {1051, 1746, 2012, 2391, 4517, 2035, 1105, 250};
-constexpr double kWindowCostHuge[kSceneWindowCount + 1] = {1198, 3428, 3819, 7994, 33800, 5284, 1928, 1000};
+constexpr double kWindowCostHuge[kSceneWindowCount + 1] = {1198, 3428, 3819, 7994, 41750, 5284, 1928,
+                                                           1000};
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
 
@@ -174,7 +175,10 @@ std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFi
 int DefaultCaptureJobs(int iWidth, int iHeight) {
   // Measured over the whole demo at 640 × 360 on 16 cores: 4 processes 2.5 times one
   // process, 8 processes 3.1, 16 processes 3.4; so a process per core, as long as the
-  // memory lasts (a process holds about 300 MB plus 170 bytes per pixel).
+  // memory lasts. A process holds about 300 MB plus 170 bytes per pixel, and each of its
+  // rasterizer threads about 20 bytes per pixel more (2160p: 1.67 GB without threads,
+  // 2.10 GB with three). The cores' threads are shared out among however many processes
+  // run, so their memory is set aside once.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int64_t jobs = std::clamp(cores, 1u, 16u);
   if (FILE* f = std::fopen("/proc/meminfo", "r")) {
@@ -184,8 +188,10 @@ int DefaultCaptureJobs(int iWidth, int iHeight) {
       if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
     }
     std::fclose(f);
-    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * iWidth * iHeight;
-    if (kb > 0) jobs = std::clamp<int64_t>(kb * 1024 / perProcess, 1, jobs);
+    const int64_t pixels = int64_t{iWidth} * iHeight;
+    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * pixels;
+    const int64_t threads = int64_t{cores} * 20 * pixels;
+    if (kb > 0) jobs = std::clamp<int64_t>((kb * 1024 - threads) / perProcess, 1, jobs);
   }
   return static_cast<int>(jobs);
 }

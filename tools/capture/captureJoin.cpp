@@ -110,10 +110,10 @@ bool ReadPart(const std::filesystem::path& ffprobe, partFile& part, std::string&
     const std::string_view line = std::string_view(out).substr(begin, end - begin);
     begin = end + 1;
     // Matroska writes tag names in capitals.
-    const bool bTag = line.size() > tagKey.size() &&
-                      std::equal(tagKey.begin(), tagKey.end(), line.begin(), [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                      });
+    const auto same = [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    const bool bTag = line.size() > tagKey.size() && std::equal(tagKey.begin(), tagKey.end(), line.begin(), same);
     if (bTag) place = ParseCapturePartPlace(line.substr(tagKey.size()));
     if (line.starts_with("nb_read_packets=")) packets = Whole(line.substr(16));
   }

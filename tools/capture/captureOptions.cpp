@@ -82,7 +82,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     if (name == "--join") {
       // The parts are the arguments up to the next option.
       if (inlineValue) options.joinParts.emplace_back(*inlineValue);
-      while (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) options.joinParts.emplace_back(argv[++i]);
+      while (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+        options.joinParts.emplace_back(argv[++i]);
+      }
       if (options.joinParts.empty()) {
         error = "--join needs the part files";
         return false;
@@ -188,8 +190,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& opti
     return false;
   }
   if (!options.joinParts.empty() && !firstOther.empty() && !options.bHelp) {
-    error = "--join takes the size, frame rate, range and codec from its parts: give it only the parts and --out, not " +
-            firstOther;
+    error = "--join takes the size, frame rate, range and codec from its parts: give it only the parts and --out, "
+            "not " + firstOther;
     return false;
   }
   if (options.iPart > 0 && (!options.atMs.empty() || !options.stateMs.empty())) {
