@@ -99,8 +99,8 @@ std::string CheckCaptureContainer(const std::filesystem::path& out, captureCodec
     static const char* const kExt[] = {".mp4", ".mkv", ".mov", ".webm"};
     fits += (fits.empty() ? "" : ", ") + std::string(kExt[static_cast<int>(c)]);
   }
-  return std::string("a ") + ContainerName(*container) + " file cannot hold " + CaptureCodecName(eCodec) +
-         " video (" + out.filename().string() + "); " + CaptureCodecName(eCodec) + " goes into " + fits;
+  return std::string(ContainerName(*container)) + " cannot hold " + CaptureCodecName(eCodec) + " video (" +
+         out.filename().string() + "); " + CaptureCodecName(eCodec) + " goes into " + fits;
 }
 
 std::vector<std::string> CaptureVideoCodecArguments(captureCodec eCodec, int iCrf, const std::filesystem::path& out) {
