@@ -172,13 +172,14 @@ std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFi
   return parts;
 }
 
-int DefaultCaptureJobs(int iWidth, int iHeight) {
+int DefaultCaptureJobs(int iWidth, int iHeight, bool bVideo) {
   // Measured over the whole demo at 640 × 360 on 16 cores: 4 processes 2.5 times one
   // process, 8 processes 3.1, 16 processes 3.4; so a process per core, as long as the
   // memory lasts. A process holds about 300 MB plus 170 bytes per pixel, and each of its
   // rasterizer threads about 20 bytes per pixel more (2160p: 1.67 GB without threads,
   // 2.10 GB with three). The cores' threads are shared out among however many processes
-  // run, so their memory is set aside once.
+  // run, so their memory is set aside once. A video part's encoder holds its look-ahead
+  // frames: x264 at 2160p with one to four threads 1.5 to 1.8 GB, about 220 bytes per pixel.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int64_t jobs = std::clamp(cores, 1u, 16u);
   if (FILE* f = std::fopen("/proc/meminfo", "r")) {
@@ -189,7 +190,7 @@ int DefaultCaptureJobs(int iWidth, int iHeight) {
     }
     std::fclose(f);
     const int64_t pixels = int64_t{iWidth} * iHeight;
-    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * pixels;
+    const int64_t perProcess = (int64_t{300} << 20) + (bVideo ? 170 + 220 : 170) * pixels;
     const int64_t threads = int64_t{cores} * 20 * pixels;
     if (kb > 0) jobs = std::clamp<int64_t>((kb * 1024 - threads) / perProcess, 1, jobs);
   }
@@ -392,6 +393,12 @@ int RunCaptureProgram(const std::vector<std::string>& args, const std::atomic<bo
 }
 
 bool CaptureIsJobsPart() { return std::getenv(kParentVariable) != nullptr; }
+
+int CaptureEncoderThreads() {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  if (!CaptureIsJobsPart() || !threads) return 0;
+  return std::clamp(std::atoi(threads), 1, 64);
+}
 
 bool CaptureParentGone() {
   static const pid_t parent = [] {

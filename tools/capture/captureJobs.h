@@ -28,8 +28,14 @@ double CaptureFrameCost(int64_t llTime, int64_t llPixels);
 std::vector<capturePart> SplitCaptureRange(const captureOptions& options, int64_t llFirst, int64_t llEnd, int iJobs);
 
 // The number of processes used when --jobs is not given, for pictures of W × H: one per
-// core (at most 16), fewer when the available memory would not hold them.
-int DefaultCaptureJobs(int iWidth, int iHeight);
+// core (at most 16), fewer when the available memory would not hold them (with a video,
+// each with its encoder).
+int DefaultCaptureJobs(int iWidth, int iHeight, bool bVideo);
+
+// The threads of a video part's encoder: in a part of --jobs as many as its rasterizer's
+// (at least one), so that the parts' encoders share the cores and their memory stays
+// within the estimate; 0 (the encoder's own choice) in any other capture.
+int CaptureEncoderThreads();
 
 // Fewest frames worth a process of their own (each one pays the whole start-up).
 inline constexpr int64_t kCaptureMinFramesPerPart = 24;

@@ -144,7 +144,8 @@ std::filesystem::path FindOnPath(const std::string& name) {
 std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, const captureOptions& o,
                                                      double dStartSeconds, int64_t llFrames,
                                                      const std::filesystem::path& audio,
-                                                     const std::filesystem::path& out, const std::string& partRecord) {
+                                                     const std::filesystem::path& out, const std::string& partRecord,
+                                                     int iThreads) {
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / o.iFps);
   char offset[64];
@@ -160,6 +161,7 @@ std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path
   if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
   const std::vector<std::string> video = CaptureVideoCodecArguments(o.eCodec, o.iCrf, out);
   args.insert(args.end(), video.begin(), video.end());
+  if (iThreads > 0) args.insert(args.end(), {"-threads", std::to_string(iThreads)});
   if (!audio.empty()) {
     const std::vector<std::string> sound = CaptureAudioCodecArguments(o.eCodec, out);
     args.insert(args.end(), sound.begin(), sound.end());

@@ -57,11 +57,11 @@ public:
   // The argument list for a video of `frames` frames of the options' size, frame rate and
   // codec whose first frame is at dStartSeconds of demo time, with the soundtrack (an
   // empty audio path leaves the video silent) and, for a part, its record under
-  // kCapturePartTag (empty: none).
+  // kCapturePartTag (empty: none), the encoder on iThreads threads (0: its own choice).
   static std::vector<std::string> Arguments(const std::filesystem::path& ffmpeg, const captureOptions& options,
                                             double dStartSeconds, int64_t llFrames,
                                             const std::filesystem::path& audio, const std::filesystem::path& out,
-                                            const std::string& partRecord);
+                                            const std::string& partRecord, int iThreads);
 
   // Starts the child with those arguments (no shell is involved). False with a message
   // when it cannot be started.

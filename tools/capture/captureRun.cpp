@@ -174,7 +174,7 @@ int RunCapture(const captureOptions& o) {
     // than its start-up is worth.
     const int64_t fitting = std::max<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1);
     const int64_t jobs = o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
-                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight));
+                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight, bVideo));
     if (jobs > 1) {
       const int64_t parts = std::clamp<int64_t>(fitting, jobs, jobs * kCapturePartsPerProcess);
       return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(parts)),
@@ -237,7 +237,7 @@ int RunCapture(const captureOptions& o) {
         record = FormatCapturePartPlace(place);
       }
       if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o, static_cast<double>(llFirst) / o.iFps, llRangeFrames,
-                                                   audio, plan.path, record),
+                                                   audio, plan.path, record, CaptureEncoderThreads()),
                        error)) {
         Fail(error);
         return kCaptureFailed;
