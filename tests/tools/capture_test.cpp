@@ -11,45 +11,12 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include <stb_image.h>
-
+#include "capture_files.h"
 #include "tool_process.h"
 #include "tools/toolJson.h"
 
 using namespace tooltest;
 
-namespace {
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  double Brightness() const {
-    double sum = 0.0;
-    for (const uint8_t v : rgb) sum += v;
-    return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
-  }
-};
-
-Picture LoadPng(const std::filesystem::path& path) {
-  Picture picture;
-  int channels = 0;
-  if (stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3)) {
-    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
-    stbi_image_free(data);
-  }
-  return picture;
-}
-
-// One rasterizer thread: several times faster for pictures this small.
-const std::string kOneThread = "LP_NUM_THREADS=0";
-
-std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> entries;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) entries.push_back(e.path().filename());
-  return entries;
-}
-
-}  // namespace
 
 TEST(CaptureArguments, MalformedOrUnknownArgumentsGiveTheUsageAndExitCode2) {
   const std::vector<std::vector<std::string>> cases = {
@@ -67,6 +34,22 @@ TEST(CaptureArguments, MalformedOrUnknownArgumentsGiveTheUsageAndExitCode2) {
       {"--at", "100", "--at", "200", "--out", "one.png"},  // two frames, one file name
       {"--out", "frame_%d_%d.png"},                        // two frame numbers
       {"--out", "frame_%s.png"},                           // not a frame number
+      {"--part", "0/3"},
+      {"--part", "4/3"},
+      {"--part", "2"},
+      {"--part", "1/2", "--at", "100"},
+      {"--part", "1/2", "--jobs", "2"},
+      {"--part", "5/5", "--fps", "5", "--end", "400"},  // two frames for five parts
+      {"--codec", "mpeg2"},
+      {"--codec", "ffv1", "--crf", "10"},                // lossless: no quality to set
+      {"--crf", "52"},                                   // beyond H.264's range
+      {"--codec", "h264", "--out", "frames/"},           // a codec for PNG frames
+      {"--out", "clip.avi"},                             // a container we do not write
+      {"--codec", "ffv1", "--out", "clip.mp4"},
+      {"--codec", "prores", "--out", "clip.webm"},
+      {"--codec", "h264", "--out", "clip.webm"},
+      {"--join"},
+      {"--join", "a.mkv", "--fps", "5"},                 // the parts say their frame rate
   };
   TempFolder cwd;
   for (const auto& args : cases) {

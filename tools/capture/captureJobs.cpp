@@ -19,6 +19,7 @@
 #include "demo/sysTimeline.h"
 #include "tools/capture/captureBench.h"
 #include "tools/capture/captureContent.h"
+#include "tools/capture/captureJoin.h"
 #include "tools/capture/captureProgress.h"
 #include "tools/capture/captureRun.h"
 
@@ -33,13 +34,17 @@ constexpr const char* kParentVariable = "VORTEX_CAPTURE_PARENT";
 // The private folder of a video's parts, made by mkdtemp from this prefix.
 constexpr std::string_view kPartsFolderPrefix = "vortex-capture-parts-";
 
-// Median frame times per window on the CPU device without rasterizer threads, as a part
-// draws them (ms; LP_NUM_THREADS=0 --jobs 1 --bench), at 640 × 360 and at 1920 × 1080; the
-// windows in timeline order, then the time after the last one. The windows do not grow
-// alike with the picture (the bokeh ones most), so other sizes interpolate between them.
-constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0;
+// Frame times per window on the CPU device without rasterizer threads, as a part draws them
+// (ms), the windows in timeline order, then the time after the last one. At 640 × 360 and
+// 1920 × 1080: medians of LP_NUM_THREADS=0 --jobs 1 --bench. At 3840 × 2160: slices of each
+// window drawn by 7 to 12 such processes side by side (the UFO window, whose frames range
+// from 11 to 105 s, the mean of nine). The windows do not grow alike with the picture (the
+// bokeh and particle ones most), so other sizes interpolate between the nearest two.
+constexpr double kSmallPixels = 640.0 * 360.0, kLargePixels = 1920.0 * 1080.0, kHugePixels = 3840.0 * 2160.0;
 constexpr double kWindowCostSmall[kSceneWindowCount + 1] = {118, 249, 305, 289, 344, 321, 141, 30};
 constexpr double kWindowCostLarge[kSceneWindowCount + 1] = {1051, 1746, 2012, 2391, 4517, 2035, 1105, 250};
+constexpr double kWindowCostHuge[kSceneWindowCount + 1] = {1198, 3428, 3819, 7994, 41750, 5284, 1928,
+                                                           1000};
 
 void Fail(const std::string& message) { std::cerr << kProgram << ": " << message << "\n"; }
 
@@ -138,50 +143,17 @@ void ReadChild(captureChild& child) {
   }
 }
 
-// Runs a program to its end (stopping it when interrupted); its exit code, or -1.
-int RunToEnd(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
-  captureChild child;
-  if (!StartChild(args, {}, child)) return -1;
-  while (child.iFd >= 0) {
-    pollfd p{child.iFd, POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) ReadChild(child);
-    if (interrupted) ::kill(child.pid, SIGTERM);
-  }
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The parts joined as they are, the soundtrack from the first frame's time encoded once.
-std::vector<std::string> JoinArguments(const std::filesystem::path& ffmpeg, const std::filesystem::path& list,
-                                       const std::filesystem::path& audio, double dStartSeconds, int64_t llFrames,
-                                       int iFps, const std::filesystem::path& out) {
-  char seconds[64];
-  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
-  char offset[64];
-  std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
-  std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y", "-f", "concat",
-                                   "-safe", "0", "-i", "file:" + list.string()};
-  if (!audio.empty()) args.insert(args.end(), {"-ss", offset, "-i", "file:" + audio.string()});
-  args.insert(args.end(), {"-map", "0:v:0"});
-  if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
-  args.insert(args.end(), {"-c:v", "copy"});
-  if (!audio.empty() && HasVideoDefaults(out)) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
-  args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
-  return args;
-}
-
 }  // namespace
 
 double CaptureFrameCost(int64_t llTime, int64_t llPixels) {
   const int w = static_cast<int>(SceneWindowAt(llTime));
-  const double small = kWindowCostSmall[w], large = kWindowCostLarge[w];
+  const double small = kWindowCostSmall[w], large = kWindowCostLarge[w], huge = kWindowCostHuge[w];
   const double pixels = static_cast<double>(std::max<int64_t>(llPixels, 1));
-  // Linear in the pixels through both sizes; below the small one, in proportion to it.
+  // Linear in the pixels between the measured sizes and beyond the largest; below the
+  // small one, in proportion to it.
   if (pixels <= kSmallPixels) return small * pixels / kSmallPixels;
-  return small + (large - small) * (pixels - kSmallPixels) / (kLargePixels - kSmallPixels);
+  if (pixels <= kLargePixels) return small + (large - small) * (pixels - kSmallPixels) / (kLargePixels - kSmallPixels);
+  return large + (huge - large) * (pixels - kLargePixels) / (kHugePixels - kLargePixels);
 }
 
 std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFirst, int64_t llEnd, int iJobs) {
@@ -208,10 +180,14 @@ std::vector<capturePart> SplitCaptureRange(const captureOptions& o, int64_t llFi
   return parts;
 }
 
-int DefaultCaptureJobs(int iWidth, int iHeight) {
+int DefaultCaptureJobs(int iWidth, int iHeight, bool bVideo) {
   // Measured over the whole demo at 640 × 360 on 16 cores: 4 processes 2.5 times one
   // process, 8 processes 3.1, 16 processes 3.4; so a process per core, as long as the
-  // memory lasts (a process holds about 300 MB plus 170 bytes per pixel).
+  // memory lasts. A process holds about 300 MB plus 170 bytes per pixel, and each of its
+  // rasterizer threads about 20 bytes per pixel more (2160p: 1.67 GB without threads,
+  // 2.10 GB with three). The cores' threads are shared out among however many processes
+  // run, so their memory is set aside once. A video part's encoder holds its look-ahead
+  // frames: x264 at 2160p with one to four threads 1.5 to 1.8 GB, about 220 bytes per pixel.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int64_t jobs = std::clamp(cores, 1u, 16u);
   if (FILE* f = std::fopen("/proc/meminfo", "r")) {
@@ -221,8 +197,10 @@ int DefaultCaptureJobs(int iWidth, int iHeight) {
       if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
     }
     std::fclose(f);
-    const int64_t perProcess = (int64_t{300} << 20) + int64_t{170} * iWidth * iHeight;
-    if (kb > 0) jobs = std::clamp<int64_t>(kb * 1024 / perProcess, 1, jobs);
+    const int64_t pixels = int64_t{iWidth} * iHeight;
+    const int64_t perProcess = (int64_t{300} << 20) + (bVideo ? 170 + 220 : 170) * pixels;
+    const int64_t threads = int64_t{cores} * 20 * pixels;
+    if (kb > 0) jobs = std::clamp<int64_t>((kb * 1024 - threads) / perProcess, 1, jobs);
   }
   return static_cast<int>(jobs);
 }
@@ -292,14 +270,16 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
         out = partFiles[i].string();
         break;
     }
-    const std::vector<std::string> args = {self.string(),
-                                           "--width", std::to_string(o.iWidth),
-                                           "--height", std::to_string(o.iHeight),
-                                           "--fps", std::to_string(o.iFps),
-                                           "--start", std::to_string(CaptureFrameTime(o, parts[i].llFirst)),
-                                           "--end", std::to_string(CaptureFrameTime(o, parts[i].llEnd)),
-                                           "--out", out,
-                                           "--part", std::to_string(parts[i].llFirst - llFirst)};
+    std::vector<std::string> args = {self.string(),
+                                     "--width", std::to_string(o.iWidth),
+                                     "--height", std::to_string(o.iHeight),
+                                     "--fps", std::to_string(o.iFps),
+                                     "--start", std::to_string(o.llStartMs),
+                                     "--end", std::to_string(o.llEndMs),
+                                     "--out", out,
+                                     "--part", std::to_string(i + 1) + "/" + std::to_string(parts.size())};
+    if (bVideo) args.insert(args.end(), {"--codec", CaptureCodecName(o.eCodec)});
+    if (bVideo && o.iCrf >= 0) args.insert(args.end(), {"--crf", std::to_string(o.iCrf)});
     std::vector<std::string> env = {std::string(kParentVariable) + "=" + std::to_string(::getpid())};
     if (threads >= 0) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     if (!StartChild(args, env, children[i])) {
@@ -366,15 +346,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
 
   if (bVideo) {
     const std::filesystem::path list = partsDir / "parts.txt";
-    if (FILE* f = std::fopen(list.c_str(), "w")) {
-      // Each part's exact length: the join would otherwise place every part after the
-      // rounded length of its container, and the picture would drift from the sound.
-      for (size_t i = 0; i < partFiles.size(); ++i) {
-        std::fprintf(f, "file '%s'\nduration %.9f\n", partFiles[i].filename().c_str(),
-                     static_cast<double>(parts[i].llEnd - parts[i].llFirst) / o.iFps);
-      }
-      std::fclose(f);
-    } else {
+    std::vector<int64_t> frames;
+    for (const capturePart& part : parts) frames.push_back(part.llEnd - part.llFirst);
+    if (!WriteCaptureJoinList(list, partFiles, frames, o.iFps)) {
       Fail("cannot write " + list.string());
       return kCaptureFailed;
     }
@@ -390,9 +364,9 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
       Fail(std::string("the soundtrack is missing from the archive: ") + kSoundtrack);
       return kCaptureFailed;
     }
-    const int code = RunToEnd(JoinArguments(ffmpeg, list, audio, static_cast<double>(llFirst) / o.iFps, llFrames,
-                                            o.iFps, plan.path),
-                              interrupted);
+    const int code = RunCaptureProgram(CaptureJoinArguments(ffmpeg, list, audio, static_cast<double>(llFirst) / o.iFps,
+                                                            llFrames, o.iFps, o.eCodec, plan.path),
+                                       interrupted);
     if (interrupted || code != 0) {
       std::filesystem::remove(plan.path, ec);
       Fail(interrupted ? "interrupted" : "ffmpeg could not join the parts (its messages are above)");
@@ -410,6 +384,28 @@ int RunCaptureJobs(const captureOptions& o, const captureOutputPlan& plan, const
     std::cerr << line;
   }
   return kCaptureOk;
+}
+
+int RunCaptureProgram(const std::vector<std::string>& args, const std::atomic<bool>& interrupted) {
+  captureChild child;
+  if (!StartChild(args, {}, child)) return -1;
+  while (child.iFd >= 0) {
+    pollfd p{child.iFd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) ReadChild(child);
+    if (interrupted) ::kill(child.pid, SIGTERM);
+  }
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CaptureIsJobsPart() { return std::getenv(kParentVariable) != nullptr; }
+
+int CaptureEncoderThreads() {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  if (!CaptureIsJobsPart() || !threads) return 0;
+  return std::clamp(std::atoi(threads), 1, 64);
 }
 
 bool CaptureParentGone() {

@@ -1,11 +1,13 @@
 #pragma once
 // --jobs: a range capture split into contiguous parts of about equal estimated cost, each
-// rendered by a child vortex-capture (--part) with its share of the rasterizer threads.
+// rendered by a child vortex-capture (--part K/N, which makes the same split) with its share
+// of the rasterizer threads.
 // PNG parts write the frames under their final names; video parts are encoded silent and
 // joined without re-encoding, the soundtrack muxed once.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/capture/captureOptions.h"
@@ -26,8 +28,14 @@ double CaptureFrameCost(int64_t llTime, int64_t llPixels);
 std::vector<capturePart> SplitCaptureRange(const captureOptions& options, int64_t llFirst, int64_t llEnd, int iJobs);
 
 // The number of processes used when --jobs is not given, for pictures of W × H: one per
-// core (at most 16), fewer when the available memory would not hold them.
-int DefaultCaptureJobs(int iWidth, int iHeight);
+// core (at most 16), fewer when the available memory would not hold them (with a video,
+// each with its encoder).
+int DefaultCaptureJobs(int iWidth, int iHeight, bool bVideo);
+
+// The threads of a video part's encoder: in a part of --jobs as many as its rasterizer's
+// (at least one), so that the parts' encoders share the cores and their memory stays
+// within the estimate; 0 (the encoder's own choice) in any other capture.
+int CaptureEncoderThreads();
 
 // Fewest frames worth a process of their own (each one pays the whole start-up).
 inline constexpr int64_t kCaptureMinFramesPerPart = 24;
@@ -41,6 +49,14 @@ inline constexpr int64_t kCapturePartsPerProcess = 2;
 // child when `interrupted` is set, leaving no part behind.
 int RunCaptureJobs(const captureOptions& options, const captureOutputPlan& plan, const std::filesystem::path& ffmpeg,
                    const std::vector<capturePart>& parts, int iProcesses, const std::atomic<bool>& interrupted);
+
+// Runs a program to its end (stopping it when interrupted), its stderr passed on; its exit
+// code, or -1.
+int RunCaptureProgram(const std::vector<std::string>& args, const std::atomic<bool>& interrupted);
+
+// Whether this capture is a part started by --jobs (it reports progress as lines to its
+// parent), not one started by hand or by a batch system.
+bool CaptureIsJobsPart();
 
 // In a part: whether the parent that started it has gone (it was killed; nobody is left to
 // join or remove the parts). False in a capture that is not a part of --jobs.

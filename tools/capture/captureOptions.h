@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/capture/captureCodec.h"
+
 struct captureOptions {
   int iWidth = 1280;
   int iHeight = 720;
@@ -17,14 +19,20 @@ struct captureOptions {
   std::string strOut = "vortex.mp4";
   bool bOutGiven = false;
   int iJobs = 0;                 // processes of a range capture; 0: the machine's default
-  int64_t llPart = -1;           // a part of a --jobs capture: number of its first PNG frame
+  int iPart = 0;                 // --part K/N: K (from 1) and N; 0 when not a part
+  int iPartCount = 0;
+  captureCodec eCodec = captureCodec::H264;
+  bool bCodecGiven = false;
+  int iCrf = -1;                 // -1: the codec's default
+  std::vector<std::string> joinParts;  // --join: the part files
   bool bBench = false;
   bool bHelp = false;
 };
 
 // Parses argv[1…]. False with a one-line reason in `error` for an unknown option, a
 // missing or malformed value, or values that cannot go together (end not after start,
-// --at with --start or --end).
+// --at with --start or --end, --part with single frames or --jobs, --crf out of the
+// codec's range or for a codec without one, --join with anything but --out).
 // Values are whole decimal numbers; `--name value` and `--name=value` are both accepted.
 bool ParseCaptureOptions(int argc, const char* const* argv, captureOptions& options, std::string& error);
 

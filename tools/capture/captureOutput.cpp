@@ -12,6 +12,8 @@
 
 #include <stb_image_write.h>
 
+#include "tools/capture/captureJoin.h"
+
 extern char** environ;
 
 namespace {
@@ -56,18 +58,6 @@ std::string Padded(int64_t number, int padding) {
 }
 
 }  // namespace
-
-bool HasVideoDefaults(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv";
-}
-
-bool IsFastStart(const std::filesystem::path& out) {
-  std::string ext = out.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
-}
 
 bool PlanCaptureOutput(const captureOptions& options, captureOutputPlan& plan, std::string& error) {
   plan = captureOutputPlan{};
@@ -151,28 +141,34 @@ std::filesystem::path FindOnPath(const std::string& name) {
   return {};
 }
 
-std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight,
-                                                     int iFps, double dStartSeconds, int64_t llFrames,
+std::vector<std::string> captureVideoPipe::Arguments(const std::filesystem::path& ffmpeg, const captureOptions& o,
+                                                     double dStartSeconds, int64_t llFrames,
                                                      const std::filesystem::path& audio,
-                                                     const std::filesystem::path& out) {
+                                                     const std::filesystem::path& out, const std::string& partRecord,
+                                                     int iThreads) {
   char seconds[64];
-  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / iFps);
+  std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(llFrames) / o.iFps);
   char offset[64];
   std::snprintf(offset, sizeof offset, "%.6f", dStartSeconds);
 
   std::vector<std::string> args = {ffmpeg.string(), "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "rgba",
-                                   "-video_size", std::to_string(iWidth) + "x" + std::to_string(iHeight),
-                                   "-framerate", std::to_string(iFps), "-i", "pipe:0"};
+                                   "-video_size", std::to_string(o.iWidth) + "x" + std::to_string(o.iHeight),
+                                   "-framerate", std::to_string(o.iFps), "-i", "pipe:0"};
   // "file:" keeps ffmpeg from reading a protocol or an option out of a path.
   if (!audio.empty()) args.insert(args.end(), {"-ss", offset, "-i", "file:" + audio.string()});
   args.insert(args.end(), {"-map", "0:v:0"});
   if (!audio.empty()) args.insert(args.end(), {"-map", "1:a:0"});
-  if (HasVideoDefaults(out)) {
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
-    if (!audio.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  const std::vector<std::string> video = CaptureVideoCodecArguments(o.eCodec, o.iCrf, out);
+  args.insert(args.end(), video.begin(), video.end());
+  if (iThreads > 0) args.insert(args.end(), {"-threads", std::to_string(iThreads)});
+  if (!audio.empty()) {
+    const std::vector<std::string> sound = CaptureAudioCodecArguments(o.eCodec, out);
+    args.insert(args.end(), sound.begin(), sound.end());
   }
-  if (IsFastStart(out)) args.insert(args.end(), {"-movflags", "+faststart"});
+  if (!partRecord.empty()) args.insert(args.end(), {"-metadata", std::string(kCapturePartTag) + "=" + partRecord});
+  const std::vector<std::string> container = CaptureContainerArguments(out, !partRecord.empty());
+  args.insert(args.end(), container.begin(), container.end());
   args.insert(args.end(), {"-t", seconds, "file:" + out.string()});
   return args;
 }

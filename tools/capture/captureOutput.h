@@ -42,11 +42,6 @@ std::filesystem::path CaptureFramePath(const captureOutputPlan& plan, int64_t nu
 // written.
 bool WriteCapturePng(const std::filesystem::path& path, int iWidth, int iHeight, const std::vector<uint8_t>& rgba);
 
-// Whether a video file of this name gets H.264 and AAC (MP4, MOV, M4V, MKV), and whether
-// its index is moved to the front (MP4, MOV, M4V).
-bool HasVideoDefaults(const std::filesystem::path& out);
-bool IsFastStart(const std::filesystem::path& out);
-
 // The executable `name` on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 
@@ -59,12 +54,14 @@ public:
   captureVideoPipe(const captureVideoPipe&) = delete;
   captureVideoPipe& operator=(const captureVideoPipe&) = delete;
 
-  // The argument list for a video of `frames` frames of W × H at fps whose first frame
-  // is at dStartSeconds of demo time, with the soundtrack (an empty audio path leaves the video silent).
-  // MP4, MOV, M4V and MKV get H.264 (yuv420p) and AAC; other extensions let ffmpeg pick.
-  static std::vector<std::string> Arguments(const std::filesystem::path& ffmpeg, int iWidth, int iHeight, int iFps,
+  // The argument list for a video of `frames` frames of the options' size, frame rate and
+  // codec whose first frame is at dStartSeconds of demo time, with the soundtrack (an
+  // empty audio path leaves the video silent) and, for a part, its record under
+  // kCapturePartTag (empty: none), the encoder on iThreads threads (0: its own choice).
+  static std::vector<std::string> Arguments(const std::filesystem::path& ffmpeg, const captureOptions& options,
                                             double dStartSeconds, int64_t llFrames,
-                                            const std::filesystem::path& audio, const std::filesystem::path& out);
+                                            const std::filesystem::path& audio, const std::filesystem::path& out,
+                                            const std::string& partRecord, int iThreads);
 
   // Starts the child with those arguments (no shell is involved). False with a message
   // when it cannot be started.

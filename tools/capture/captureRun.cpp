@@ -24,6 +24,7 @@
 #include "tools/capture/captureBench.h"
 #include "tools/capture/captureContent.h"
 #include "tools/capture/captureJobs.h"
+#include "tools/capture/captureJoin.h"
 #include "tools/capture/captureOutput.h"
 #include "tools/capture/captureProgress.h"
 #include "tools/capture/captureState.h"
@@ -51,6 +52,12 @@ std::optional<float> DrawnAlpha(fx2dQuad* pQuad) {
 }  // namespace
 
 int RunCapture(const captureOptions& o) {
+  if (!o.joinParts.empty()) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    std::signal(SIGHUP, OnInterrupt);
+    return RunCaptureJoin(o, g_bInterrupted);
+  }
   captureOutputPlan plan;
   std::string error;
   if (!PlanCaptureOutput(o, plan, error)) {
@@ -59,6 +66,13 @@ int RunCapture(const captureOptions& o) {
     return kCaptureUsage;
   }
   const bool bVideo = plan.eKind == captureOutputKind::Video;
+  if (!bVideo && (o.bCodecGiven || o.iCrf >= 0)) error = "--codec and --crf are for video output";
+  if (bVideo) error = CheckCaptureContainer(plan.path, o.eCodec);
+  if (!error.empty()) {
+    Fail(error);
+    std::cerr << CaptureUsage();
+    return kCaptureUsage;
+  }
   const bool bAt = !o.atMs.empty();
   // A range capture writes every frame from start to end; --at and --state alone stop at
   // the last frame they ask for.
@@ -73,9 +87,9 @@ int RunCapture(const captureOptions& o) {
            "PNG frames with --out <folder>/ or --out frame_%05d.png");
       return kCaptureFailed;
     }
-    if (o.iWidth % 2 != 0 || o.iHeight % 2 != 0) {
-      Fail("H.264 video needs an even width and height (" + std::to_string(o.iWidth) + " x " +
-           std::to_string(o.iHeight) + " given)");
+    if (CaptureCodecNeedsEvenSize(o.eCodec) && (o.iWidth % 2 != 0 || o.iHeight % 2 != 0)) {
+      Fail(std::string(CaptureCodecName(o.eCodec)) + " video needs an even width and height (" +
+           std::to_string(o.iWidth) + " x " + std::to_string(o.iHeight) + " given)");
       return kCaptureFailed;
     }
   }
@@ -89,15 +103,34 @@ int RunCapture(const captureOptions& o) {
     return kCaptureFailed;
   }
 
-  // Frames [llFirst, llEnd) of the run are the range; every frame before the last one
-  // asked for is stepped through from 0, and only those written are drawn.
-  const int64_t llFirst = bRange ? CaptureFirstFrameAtOrAfter(o, o.llStartMs) : 0;
-  const int64_t llEnd = bRange ? CaptureFirstFrameAtOrAfter(o, o.llEndMs) : 0;
-  const int64_t llRangeFrames = std::max<int64_t>(llEnd - llFirst, 0);
-  if (bRange && llRangeFrames == 0) {
+  // Frames [llFirst, llEnd) of the run are drawn: the range or a part of it; every frame
+  // before the last one asked for is stepped through from 0, and only those written are
+  // drawn.
+  const bool bPart = o.iPart > 0;
+  if (bPart && !bRangeOutput) {
+    Fail("--part needs an output: a video file, a folder or a %d pattern");
+    std::cerr << CaptureUsage();
+    return kCaptureUsage;
+  }
+  const int64_t llWholeFirst = bRange ? CaptureFirstFrameAtOrAfter(o, o.llStartMs) : 0;
+  const int64_t llWholeEnd = bRange ? CaptureFirstFrameAtOrAfter(o, o.llEndMs) : 0;
+  if (bRange && llWholeEnd <= llWholeFirst) {
     Fail("no frame at " + std::to_string(o.iFps) + " fps falls between --start and --end");
     return kCaptureUsage;
   }
+  int64_t llFirst = llWholeFirst, llEnd = llWholeEnd;
+  if (bPart) {
+    const std::vector<capturePart> parts = SplitCaptureRange(o, llWholeFirst, llWholeEnd, o.iPartCount);
+    if (static_cast<int>(parts.size()) < o.iPartCount) {
+      Fail("the range has " + std::to_string(llWholeEnd - llWholeFirst) + " frames, too few for " +
+           std::to_string(o.iPartCount) + " parts");
+      std::cerr << CaptureUsage();
+      return kCaptureUsage;
+    }
+    llFirst = parts[static_cast<size_t>(o.iPart - 1)].llFirst;
+    llEnd = parts[static_cast<size_t>(o.iPart - 1)].llEnd;
+  }
+  const int64_t llRangeFrames = std::max<int64_t>(llEnd - llFirst, 0);
   int64_t llFrames = llEnd;
   std::set<int64_t> single;  // --at and --state frames outside the range
   for (const auto* times : {&o.atMs, &o.stateMs}) {
@@ -131,17 +164,17 @@ int RunCapture(const captureOptions& o) {
   std::signal(SIGTERM, OnInterrupt);
   std::signal(SIGHUP, OnInterrupt);
 
-  const bool bPart = o.llPart >= 0;
-  // A part's stderr is a pipe to its parent; when the parent has gone, a write there must
-  // end the run through the clean-up rather than end the process.
-  if (bPart) std::signal(SIGPIPE, SIG_IGN);
+  // A part of --jobs has its stderr on a pipe to its parent; when the parent has gone, a
+  // write there must end the run through the clean-up rather than end the process.
+  const bool bJobsPart = bPart && CaptureIsJobsPart();
+  if (bJobsPart) std::signal(SIGPIPE, SIG_IGN);
   bool bOrphaned = false;
   if (!bPart && bRangeOutput && o.stateMs.empty()) {
     // A number given is taken as it is; the default never gives a process fewer frames
     // than its start-up is worth.
     const int64_t fitting = std::max<int64_t>(llRangeFrames / kCaptureMinFramesPerPart, 1);
     const int64_t jobs = o.iJobs > 0 ? std::min<int64_t>(o.iJobs, llRangeFrames)
-                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight));
+                                     : std::min<int64_t>(fitting, DefaultCaptureJobs(o.iWidth, o.iHeight, bVideo));
     if (jobs > 1) {
       const int64_t parts = std::clamp<int64_t>(fitting, jobs, jobs * kCapturePartsPerProcess);
       return RunCaptureJobs(o, plan, ffmpeg, SplitCaptureRange(o, llFirst, llEnd, static_cast<int>(parts)),
@@ -188,9 +221,23 @@ int RunCapture(const captureOptions& o) {
       // A part is silent: the joined video gets the soundtrack once.
       const std::filesystem::path audio =
           pcm.samples.empty() || bPart ? std::filesystem::path() : work.Root() / kSoundtrack;
-      if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o.iWidth, o.iHeight, o.iFps,
-                                                   static_cast<double>(llFirst) / o.iFps, llRangeFrames, audio,
-                                                   plan.path),
+      std::string record;
+      if (bPart) {
+        capturePartPlace place;
+        place.iPart = o.iPart;
+        place.iCount = o.iPartCount;
+        place.llFirst = llFirst;
+        place.llEnd = llEnd;
+        place.llRangeFirst = llWholeFirst;
+        place.llRangeEnd = llWholeEnd;
+        place.iFps = o.iFps;
+        place.iWidth = o.iWidth;
+        place.iHeight = o.iHeight;
+        place.eCodec = o.eCodec;
+        record = FormatCapturePartPlace(place);
+      }
+      if (!video.Start(captureVideoPipe::Arguments(ffmpeg, o, static_cast<double>(llFirst) / o.iFps, llRangeFrames,
+                                                   audio, plan.path, record, CaptureEncoderThreads()),
                        error)) {
         Fail(error);
         return kCaptureFailed;
@@ -198,7 +245,7 @@ int RunCapture(const captureOptions& o) {
     }
 
     sysGraphics& g = demo.m_graphics;
-    captureProgress progress(llDrawn, bPart);
+    captureProgress progress(llDrawn, bJobsPart);
     std::vector<uint8_t> pixels;
     float window[sysSound::kSampleCount];
     size_t nextAt = 0;
@@ -207,7 +254,7 @@ int RunCapture(const captureOptions& o) {
     const double loopStart = CaptureWallMs();
     int64_t llDone = 0;
     for (int64_t k = 0; k < llFrames && !g_bInterrupted; ++k) {
-      if (bPart && (progress.Lost() || CaptureParentGone())) {
+      if (bJobsPart && (progress.Lost() || CaptureParentGone())) {
         bOrphaned = true;
         break;
       }
@@ -225,8 +272,9 @@ int RunCapture(const captureOptions& o) {
         g.Advance();
         continue;
       }
-      // Range frames are numbered from the first one (a part's from its place in the whole).
-      const int64_t n = k - llFirst + (bPart ? o.llPart : 0);
+      // Range frames are numbered from the range's first one (a part's by its place in the
+      // whole).
+      const int64_t n = k - llWholeFirst;
       const double wallStart = CaptureWallMs();
       const double cpuStart = CaptureThreadCpuMs();
       const uint64_t pipelinesBefore = pContext->GetCounters().PipelinesCreated;
@@ -322,7 +370,7 @@ int RunCapture(const captureOptions& o) {
     iResult = kCaptureFailed;
   }
 
-  bOrphaned = bOrphaned || (bPart && CaptureParentGone());
+  bOrphaned = bOrphaned || (bJobsPart && CaptureParentGone());
   if (bPart && bVideo && (iResult != kCaptureOk || g_bInterrupted || bOrphaned)) {
     std::error_code ec;
     std::filesystem::remove(plan.path, ec);
