@@ -1,5 +1,8 @@
-// Surface particles, geometry stage: a small camera-facing quad per particle, a little
-// larger near the camera, with the particle's linear view depth for the depth view.
+// Surface particles, geometry stage: a small camera-facing polygon per particle, a little
+// larger near the camera, with the particle's linear view depth for the depth view. The
+// polygon is the part of the sprite's square where its dot is visible (the dot falls to a
+// tenth of its brightness at 0.73 of the half-size), so the pixel stage needs no clip to
+// hide the square's dark corners and the depth test stays ahead of shading.
 #include "matrices.hlsli"
 
 cbuffer cbCamera : register(b1)
@@ -22,7 +25,17 @@ struct PS_INPUT
     float viewDepth : TEXCOORD1;
 };
 
-[maxvertexcount(4)]
+// The decagon's corners in the sprite's half-size units, in strip order (a strip zigzags
+// across a convex polygon: corners 0, 9, 1, 8, …), 0.75 from the centre: the edges'
+// middles (0.71) stay within the dot's visible disc, the corners reach barely beyond it.
+// More sides would cost more than the clip they replace (the geometry stage's output is
+// dear on the software rasteriser); fewer show as corners on the dots near the camera.
+static const float2 kCorners[10] = {
+    float2(0.7133f, 0.2318f), float2(0.7133f, -0.2318f), float2(0.4408f, 0.6068f), float2(0.4408f, -0.6068f),
+    float2(0.0000f, 0.7500f), float2(-0.0000f, -0.7500f), float2(-0.4408f, 0.6068f), float2(-0.4408f, -0.6068f),
+    float2(-0.7133f, 0.2318f), float2(-0.7133f, -0.2318f) };
+
+[maxvertexcount(10)]
 void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
 {
     float3 center = input[0].position.xyz;
@@ -32,16 +45,16 @@ void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
     float3 up = float3(g_mView[0][1], g_mView[1][1], g_mView[2][1]) * size;
     float4x4 viewProjection = mul(g_mView, g_mProjection);
     float viewDepth = max(mul(float4(center, 1.0f), g_mView).z, 0.0f);
-    const float2 corners[4] = { float2(-1.0f, 1.0f), float2(1.0f, 1.0f), float2(-1.0f, -1.0f), float2(1.0f, -1.0f) };
     [unroll]
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 10; ++i)
     {
+        float2 corner = kCorners[i];
         PS_INPUT output;
-        float3 position = center + right * corners[i].x + up * corners[i].y;
+        float3 position = center + right * corner.x + up * corner.y;
         output.position = mul(float4(position, 1.0f), viewProjection);
         output.color = input[0].color;
         output.viewDepth = viewDepth;
-        output.texcoord = float2(corners[i].x * 0.5f + 0.5f, 0.5f - corners[i].y * 0.5f);
+        output.texcoord = float2(corner.x * 0.5f + 0.5f, 0.5f - corner.y * 0.5f);
         stream.Append(output);
     }
     stream.RestartStrip();

@@ -1,7 +1,8 @@
 // Surface particles: the particle sprite in the particle's colour, into all four views
 // of the scene set: colour, the linear view depth of the particle, a little glow, and no
-// motion (the cloud's own movement is drawn, not smeared). Texels of the sprite's dark
-// rim are dropped so the square never shows over its neighbours.
+// motion (the cloud's own movement is drawn, not smeared). The geometry stage cuts the
+// sprite to where its dot shows, so nothing is clipped here: a clip would move the depth
+// test behind the shading, which on the software rasteriser costs a third of the window.
 struct PS_INPUT
 {
     float4 position : SV_POSITION;
@@ -26,8 +27,6 @@ SamplerState g_sampler : register(s0);
 PS_OUTPUT main(PS_INPUT input)
 {
     float4 texel = g_texture.Sample(g_sampler, input.texcoord);
-    float coverage = max(texel.a * max(texel.r, max(texel.g, texel.b)), 0.0f);
-    clip(coverage - 0.1f);
     // The points are small lights: a little brighter than the surface they came from.
     float3 colour = max(texel.rgb * input.color.rgb, 0.0f) * kBrightness;
     PS_OUTPUT output;
