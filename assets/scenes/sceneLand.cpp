@@ -23,8 +23,10 @@ float Ease(float t) {
 }
 
 // A mushroom of unit size: the stem (closed at both ends) and the cap above it, both
-// standing on y = 0 and scaled by `size`; height of the stem top is returned in `top`.
-void Mushroom(float size, float capRadius, float stemHeight, uint32_t seed, sceneMesh& stem, sceneMesh& cap) {
+// standing on y = 0 and scaled by `size`, turned from their profiles in the given numbers
+// of segments.
+void Mushroom(float size, float capRadius, float stemHeight, uint32_t seed, sceneMesh& stem, sceneMesh& cap,
+              int stemSegments = 16, int capSegments = 24) {
   const float lean = 0.15f * (texHashFloat(static_cast<int32_t>(seed), 0, 0, 5u) - 0.5f);
   stem = sceneLathe({{0.0f, stemHeight},
                      {0.30f, stemHeight},
@@ -33,7 +35,7 @@ void Mushroom(float size, float capRadius, float stemHeight, uint32_t seed, scen
                      {0.55f, stemHeight * 0.08f},
                      {0.50f, 0.0f},
                      {0.0f, 0.0f}},
-                    16);
+                    stemSegments);
   const float h = stemHeight, c = capRadius * 0.75f;
   cap = sceneLathe({{0.0f, h + c},
                     {capRadius * 0.45f, h + c * 0.9f},
@@ -43,7 +45,7 @@ void Mushroom(float size, float capRadius, float stemHeight, uint32_t seed, scen
                     {capRadius * 0.5f, h - c * 0.02f},
                     {0.28f, h + c * 0.02f},
                     {0.0f, h + c * 0.05f}},
-                   24);
+                   capSegments);
   auto place = [&](const D3DXVECTOR3& v) {
     // A slight lean that grows with height, different per mushroom.
     return D3DXVECTOR3(v.x + lean * v.y, v.y, v.z + lean * 0.5f * v.y) * size;
@@ -58,6 +60,24 @@ float ShroomGround(float x, float z) {
   // The camera's valley: flatter near x = 0.
   const float valley = std::min(1.0f, std::fabs(x) / 60.0f);
   return hills * valley + bumps;
+}
+
+// Segments for a ring of the given radius seen from the given distance at most: enough
+// that the polygon stays within half a pixel of the circle in a 720-line picture at the
+// window's 45° field of view (a chord's gap is r × (1 − cos(π / n)) ≈ r π² / 2n²).
+int RingSegments(float radius, float distance, int fewest, int most) {
+  const float focalPixels = 360.0f / std::tan(22.5f * kPi / 180.0f);
+  const float pixels = focalPixels * radius / std::max(distance, 1.0f);
+  const int n = static_cast<int>(std::ceil(kPi * std::sqrt(pixels)));
+  return std::clamp(n, fewest, most);
+}
+
+// How near the walking camera comes to a point of the field (its path runs along x ≈ 0
+// from z = −42 to about z = 35, 2.6 above the ground).
+float NearestApproach(float x, float z) {
+  const float dz = z < -42.0f ? -42.0f - z : (z > 35.0f ? z - 35.0f : 0.0f);
+  const float dx = std::max(0.0f, std::fabs(x) - 2.5f);
+  return std::sqrt(dx * dx + dz * dz);
 }
 
 }  // namespace
@@ -120,8 +140,15 @@ c4eSceneDesc sceneBuildShroom() {
     const float side = random.Float() < 0.5f ? -1.0f : 1.0f;
     const float x = side * random.Range(8.0f, 40.0f + z * 0.6f);
     const float size = random.Range(0.6f, 2.0f) * (1.0f + std::max(0.0f, z) / 150.0f);
+    // Drawn in the order the field has always drawn them in.
+    const uint32_t seed = random.Next();
+    const float stemHeight = random.Range(1.5f, 3.5f);
+    const float capRadius = random.Range(1.4f, 2.6f);
+    // Most of the field stands far from the path: at the detail the screen shows there.
+    const float distance = NearestApproach(x, z);
     sceneMesh stem, cap;
-    Mushroom(size, random.Range(1.4f, 2.6f), random.Range(1.5f, 3.5f), random.Next(), stem, cap);
+    Mushroom(size, capRadius, stemHeight, seed, stem, cap, RingSegments(0.55f * size, distance, 5, 16),
+             RingSegments(capRadius * size, distance, 6, 24));
     const D3DXVECTOR3 at(x, ShroomGround(x, z) - 0.2f, z);
     fieldStems.Append(stem, [&](const D3DXVECTOR3& v) { return v + at; });
     fieldCaps[i % 2].Append(cap, [&](const D3DXVECTOR3& v) { return v + at; });
