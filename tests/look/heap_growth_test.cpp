@@ -18,13 +18,7 @@
 #include "demo/sysHeadless.h"
 #include "platform/sysMessageBox.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORTEX_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORTEX_OWN_ALLOCATOR 1
-#endif
-#endif
+#include "tests/support/sanitizerAllocator.h"
 
 #ifndef VORTEX_OWN_ALLOCATOR
 #include "tests/support/countingAllocator.h"

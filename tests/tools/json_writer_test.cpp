@@ -13,13 +13,7 @@
 #include "tools/toolJson.h"
 #include "tools/toolJsonWriter.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORTEX_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORTEX_OWN_ALLOCATOR 1
-#endif
-#endif
+#include "tests/support/sanitizerAllocator.h"
 
 #ifndef VORTEX_OWN_ALLOCATOR
 // The counting operator new/delete pair is malloc/free underneath, which GCC cannot see.
