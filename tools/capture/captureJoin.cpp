@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +13,6 @@
 #include "tools/capture/captureJobs.h"
 #include "tools/capture/captureOutput.h"
 #include "tools/capture/captureRun.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,31 +42,18 @@ bool Pair(std::string_view text, char sep, int64_t& a, int64_t& b) {
 // The program's standard output (its stderr passes through); false when it could not run
 // or did not exit with 0.
 bool ReadProgram(const std::vector<std::string>& args, std::string& out) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    return false;
-  }
+  int fd = -1;
+  const pid_t pid = SpawnWithPipe(args, STDOUT_FILENO, &fd);
+  if (pid < 0) return false;
   char chunk[4096];
   for (;;) {
-    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     // A record and a count are short; anything longer is not ours and need not be kept.
     if (out.size() < (1u << 16)) out.append(chunk, static_cast<size_t>(n));
   }
-  ::close(fds[0]);
+  ::close(fd);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

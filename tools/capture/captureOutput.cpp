@@ -182,31 +182,39 @@ captureVideoPipe::~captureVideoPipe() {
   }
 }
 
-bool captureVideoPipe::Start(const std::vector<std::string>& args, std::string& error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = "cannot make a pipe to ffmpeg";
-    return false;
-  }
-  // A child that dies must show up as a failed write, not end this process.
-  std::signal(SIGPIPE, SIG_IGN);
-
+pid_t SpawnWithPipe(const std::vector<std::string>& args, int childFd, int* pParentFd) {
+  *pParentFd = -1;
+  int fds[2];  // read end, write end
+  if (args.empty() || ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const bool childReads = childFd == STDIN_FILENO;
+  const int childEnd = childReads ? fds[0] : fds[1];
+  const int parentEnd = childReads ? fds[1] : fds[0];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, childFd);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int rc = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
+  ::close(childEnd);
   if (rc != 0) {
-    ::close(fds[1]);
-    m_pid = -1;
-    error = "cannot start " + args[0];
+    ::close(parentEnd);
+    return -1;
+  }
+  *pParentFd = parentEnd;
+  return pid;
+}
+
+bool captureVideoPipe::Start(const std::vector<std::string>& args, std::string& error) {
+  // A child that dies must show up as a failed write, not end this process.
+  std::signal(SIGPIPE, SIG_IGN);
+  m_pid = SpawnWithPipe(args, STDIN_FILENO, &m_iFd);
+  if (m_pid < 0) {
+    error = args.empty() ? std::string("no ffmpeg to start") : "cannot start " + args[0];
     return false;
   }
-  m_iFd = fds[1];
   return true;
 }
 

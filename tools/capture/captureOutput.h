@@ -45,6 +45,11 @@ bool WriteCapturePng(const std::filesystem::path& path, int iWidth, int iHeight,
 // The executable `name` on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 
+// Starts args[0] (a path) with a pipe on its standard input (childFd STDIN_FILENO: this
+// process writes *pParentFd) or standard output (STDOUT_FILENO: this process reads it).
+// The child's pid, or -1 when the pipe or the child could not be made.
+pid_t SpawnWithPipe(const std::vector<std::string>& args, int childFd, int* pParentFd);
+
 // An ffmpeg child encoding the frames written to it.
 class captureVideoPipe {
 public:
