@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <stb_image.h>
+#include "tests/support/rgbPicture.h"
 
 #include "tool_process.h"
 
@@ -56,35 +56,16 @@ GoldenList ReadList() {
   return list;
 }
 
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<uint8_t> data;
-};
-
-Rgb Load(const std::filesystem::path& path) {
-  Rgb image;
-  int channels = 0;
-  if (stbi_uc* p = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3)) {
-    image.data.assign(p, p + static_cast<size_t>(image.width) * image.height * 3);
-    stbi_image_free(p);
-  }
-  return image;
-}
-
-double Mean(const Rgb& a) {
-  double sum = 0.0;
-  for (const uint8_t v : a.data) sum += v;
-  return a.data.empty() ? 0.0 : sum / static_cast<double>(a.data.size());
-}
+using Rgb = testsupport::RgbPicture;
 
 // Peak signal-to-noise ratio over the colour channels; infinite for equal pictures.
 double Psnr(const Rgb& a, const Rgb& b) {
   double sum = 0.0;
-  for (size_t i = 0; i < a.data.size(); ++i) {
-    const double d = static_cast<double>(a.data[i]) - static_cast<double>(b.data[i]);
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = static_cast<double>(a.rgb[i]) - static_cast<double>(b.rgb[i]);
     sum += d * d;
   }
-  const double mse = sum / static_cast<double>(a.data.size());
+  const double mse = sum / static_cast<double>(a.rgb.size());
   return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -108,14 +89,14 @@ TEST(GoldenFrames, EveryWindowLooksAsCommitted) {
 
   for (const auto& [t, what] : list.frames) {
     const std::string name = "vortex_" + std::to_string(t) + ".png";
-    const Rgb golden = Load(std::filesystem::path(VORTEX_TEST_SOURCE_DIR) / "frames" / name);
-    const Rgb frame = Load(actual / name);
-    ASSERT_FALSE(golden.data.empty()) << name << " is not committed; run scripts/refresh-golden";
+    const Rgb golden = testsupport::LoadRgbPng(std::filesystem::path(VORTEX_TEST_SOURCE_DIR) / "frames" / name);
+    const Rgb frame = testsupport::LoadRgbPng(actual / name);
+    ASSERT_FALSE(golden.rgb.empty()) << name << " is not committed; run scripts/refresh-golden";
     ASSERT_EQ(frame.width, golden.width) << name;
     ASSERT_EQ(frame.height, golden.height) << name;
     const double psnr = Psnr(frame, golden);
-    const double mean = Mean(frame);
-    const double goldenMean = Mean(golden);
+    const double mean = frame.Brightness();
+    const double goldenMean = golden.Brightness();
     std::printf("golden %-18s %7.2f dB  mean %6.1f (golden %6.1f)  %s\n", name.c_str(), psnr, mean, goldenMean,
                 what.c_str());
     EXPECT_LE(std::abs(mean - goldenMean), std::max(kMeanSlack, kMeanShare * goldenMean))

@@ -3,27 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <stb_image.h>
-
 #include "tool_process.h"
 
 namespace tooltest {
-
-double Picture::Brightness() const {
-  double sum = 0.0;
-  for (const uint8_t v : rgb) sum += v;
-  return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
-}
-
-Picture LoadPng(const std::filesystem::path& path) {
-  Picture picture;
-  int channels = 0;
-  if (stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3)) {
-    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
-    stbi_image_free(data);
-  }
-  return picture;
-}
 
 std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> entries;

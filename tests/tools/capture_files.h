@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/rgbPicture.h"
 #include "tools/toolJson.h"
 
 namespace tooltest {
@@ -13,14 +14,10 @@ namespace tooltest {
 // One rasterizer thread: several times faster for pictures this small.
 inline const std::string kOneThread = "LP_NUM_THREADS=0";
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  double Brightness() const;
-};
+using Picture = testsupport::RgbPicture;
 
 // The PNG as RGB; an empty picture when it cannot be read.
-Picture LoadPng(const std::filesystem::path& path);
+inline Picture LoadPng(const std::filesystem::path& path) { return testsupport::LoadRgbPng(path); }
 
 // The names in a folder, in no particular order.
 std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder);
