@@ -70,8 +70,10 @@ bool sysApp::Initialize() {
 
   if (!InitializeWindow()) return false;
 
-  // The screen size the sequence sees is the picture's; the window keeps the mode.
-  const sysRenderSize render = ChooseRenderSize(m_iWidth, m_iHeight, m_bSoftware);
+  // The screen size the sequence sees is the picture's; the window keeps the mode. On the
+  // CPU device the picture is as large as this machine draws the slowest window at 30
+  // frames a second, measured now.
+  const sysRenderSize render = MeasureRenderSize(m_iWidth, m_iHeight, m_bSoftware);
   if (render.iWidth != m_iWidth || render.iHeight != m_iHeight) {
     std::fprintf(stderr, "vortex: the CPU device renders the picture at %d x %d, scaled to %d x %d\n", render.iWidth,
                  render.iHeight, m_iWidth, m_iHeight);

@@ -4,6 +4,7 @@
 // their fixed order (sysGraphicsInit.cpp), Frame draws one frame (sysGraphics.cpp), the
 // programmes are in sysScenePrograms.cpp.
 #include <cstdint>
+#include <vector>
 
 #include "core/sysMath.h"
 #include "demo/sysTimeline.h"
@@ -59,6 +60,11 @@ public:
   // rendering one gives the picture of rendering them all.
   void Advance();
 
+  // Each window's warm-up frame drawn again, kRounds times, each finished on the device
+  // before the next starts; returns the slowest window's median in milliseconds (0 before
+  // Initialize). Leaves every state as it found it. For sizing the CPU device's picture.
+  double SlowestWindowMilliseconds();
+
   // The seven scene programmes; each leaves the post-processed picture in pOutput.
   void RenderKaleidoscope(fxRenderToTexture* pOutput);
   void RenderSun(fxRenderToTexture* pOutput);
@@ -78,6 +84,8 @@ public:
   bool m_bVsync = false;
   bool m_bFullscreen = false;
   sysWindow* m_hWnd = nullptr;  // not owned
+  // Set before Initialize: no sound device is opened (a start-up measurement's graphics).
+  bool m_bSilent = false;
   sysD3D11* m_pD3D11 = nullptr;
   sysFont* m_pFont = nullptr;
   sysSound* m_pSound = nullptr;
@@ -111,6 +119,9 @@ private:
   // Before the music starts: one unpresented frame of every window builds every pipeline
   // the sequence uses; all state the frames touch is restored (sysWarmUp.cpp).
   void WarmUpPipelines();
+  // Renders every window's warm-up frame iRounds times and restores the state; with
+  // pTimes, each frame is finished on the device and its milliseconds appended.
+  void RenderWarmUpFrames(int iRounds, std::vector<double>* pTimes);
 
   // The preset of window iWindow (0 … 6) into the effects.
   void ApplyWindowPreset(int iWindow);

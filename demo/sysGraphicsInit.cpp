@@ -116,7 +116,7 @@ bool sysGraphics::Initialize(int iWidth, int iHeight, bool bVsync, bool bFullscr
   // 4. Audio: always succeeds, silent without a device or the file.
   m_pSound = new (std::nothrow) sysSound();
   if (!m_pSound) return false;
-  m_pSound->Create();
+  if (!m_bSilent) m_pSound->Create();
   g_pSound = m_pSound;
 
   // 5. Render states and the frame constants they carry.

@@ -10,13 +10,32 @@ struct sysRenderSize {
   int32_t iHeight = 0;
 };
 
-// The largest picture the CPU device draws live: a fifth of 1920 x 1080 each way. With the
-// small targets drawn without the rasterizer threads the cost follows the pixels down to
-// about this size, where the bokeh windows reach 20 frames a second on 16 cores (at
-// 640 x 360 they draw 9); below it the fixed costs of the passes and the particles stay.
+// The picture the CPU device is first measured at, and what it falls back to when the
+// measurement cannot be made.
 inline constexpr int64_t kCpuRenderPixels = 384 * 216;
+// The size the measurement draws every window at: large enough that the passes' fixed
+// costs do not dominate, small enough to take well under a second.
+inline constexpr int64_t kCpuProbePixels = 640 * 360;
+// Frame time the slowest window is given on the CPU device: 30 frames a second with a
+// quarter to spare for the machine's other work and the measurement's noise.
+inline constexpr double kCpuFrameBudgetMs = 1000.0 / 30.0 * 0.75;
+// Never smaller than this, however slow the machine: below it the picture is mush.
+inline constexpr int64_t kCpuFewestPixels = 160 * 90;
 
 // The mode itself on a hardware device or when it is no larger than the budget; otherwise
 // the largest size within the budget with the mode's aspect (to the nearest pixel).
 sysRenderSize ChooseRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware,
                                int64_t llBudget = kCpuRenderPixels);
+
+// The pixel budget at which the slowest window, measured at dSlowestMs with a picture of
+// llProbePixels, takes dBudgetMs. Costs on the CPU device grow a little slower than the
+// pixels (every pass has a fixed part), so scaling in proportion errs towards a smaller
+// picture when the budget grows and is corrected by the next start when it shrinks.
+// At least kCpuFewestPixels; a measurement of nothing (0 ms or less) gives llProbePixels.
+int64_t FitRenderPixels(int64_t llProbePixels, double dSlowestMs, double dBudgetMs = kCpuFrameBudgetMs);
+
+// The live picture size on the CPU device for this machine: every window drawn once, off
+// screen, at the probe size within the mode, and the budget fitted to the slowest of them.
+// Hardware devices get the mode. Needs the content folder; falls back to the fixed budget
+// when the measurement cannot start.
+sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware);

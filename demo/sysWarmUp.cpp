@@ -4,6 +4,8 @@
 // do not simply overwrite is saved first and put back afterwards, so the run starts
 // exactly as it would without the warm-up. That includes the shared random generator: the
 // colour collection draws from it every frame and shaking scenes on every update.
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "c4e/c4eLoader.h"
@@ -94,7 +96,27 @@ void RestoreEffects(fx2dQuadGodRay& godRay, fx2dBokeh& bokeh, const EffectState&
 
 }  // namespace
 
-void sysGraphics::WarmUpPipelines() {
+void sysGraphics::WarmUpPipelines() { RenderWarmUpFrames(1, nullptr); }
+
+double sysGraphics::SlowestWindowMilliseconds() {
+  // Three rounds: the median of each window's three frames shrugs off one that another
+  // process on the machine delayed.
+  constexpr int kRounds = 3;
+  constexpr size_t kFrames = std::size(kWarmUpTimes);
+  std::vector<double> times;
+  RenderWarmUpFrames(kRounds, &times);
+  if (times.size() != kFrames * kRounds) return 0.0;
+  double dSlowest = 0.0;
+  for (size_t f = 0; f < kFrames; ++f) {
+    double frame[kRounds];
+    for (int r = 0; r < kRounds; ++r) frame[r] = times[static_cast<size_t>(r) * kFrames + f];
+    std::sort(frame, frame + kRounds);
+    dSlowest = std::max(dSlowest, frame[kRounds / 2]);
+  }
+  return dSlowest;
+}
+
+void sysGraphics::RenderWarmUpFrames(int iRounds, std::vector<double>* pTimes) {
   if (!g_pTimer || !m_pLoader || !m_pQM || !m_pFOV || !m_pBokeh) return;
 
   const uint32_t uRandState = sysRandState();
@@ -118,12 +140,19 @@ void sysGraphics::WarmUpPipelines() {
 
   // No time passes during the warm-up: scene clocks and particles stand still.
   g_pTimer->m_llDelta = 0;
-  for (int64_t t : kWarmUpTimes) {
-    g_pTimer->m_llElapsed = t;
-    Render();
-    // Submitted frame by frame and finished here, so that none of this work is left for
-    // the first real frame.
-    g_pContext->Flush();
+  for (int round = 0; round < iRounds; ++round) {
+    for (int64_t t : kWarmUpTimes) {
+      g_pTimer->m_llElapsed = t;
+      const auto start = std::chrono::steady_clock::now();
+      Render();
+      // Submitted frame by frame and finished here, so that none of this work is left for
+      // the first real frame.
+      g_pContext->Flush();
+      if (pTimes) {
+        g_pDevice->WaitIdle();
+        pTimes->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
+    }
   }
   g_pDevice->WaitIdle();
 

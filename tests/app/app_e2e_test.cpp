@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,6 @@
 #include "../demo/demoContent.h"
 #include "appTestRun.h"
 #include "appTestX11.h"
-#include "demo/sysRenderSize.h"
 #include "gpu/device.h"
 
 namespace {
@@ -363,31 +363,46 @@ TEST_F(VortexOnADeepScreen, TheDemoStartsAndClosingEndsIt) {
   ExpectCleanExit(*process, {}, {"rock'n'error", "sysException"});
 }
 
-// On the CPU device the picture is drawn smaller than the mode and the present scales it
-// onto the whole window: the program says so once, and the window is lit beyond the
+// On the CPU device the picture is drawn at the size this machine holds at 30 frames a
+// second (measured at start-up) and the present scales it onto the whole window: the
+// program says the size once, with the mode's aspect, and the window is lit beyond the
 // rectangle that an unscaled picture of that size would cover.
 TEST_F(VortexOnALargeScreen, TheCpuDevicesSmallerPictureFillsTheWindow) {
   gpu::AdapterInfo adapter;
   if (FAILED(gpu::GetPreferredAdapterInfo(&adapter)) || !adapter.Software) GTEST_SKIP() << "not the CPU device";
-  const sysRenderSize render = ChooseRenderSize(m_iScreenWidth, m_iScreenHeight, true);
-  ASSERT_LT(render.iWidth, m_iScreenWidth);
   std::unique_ptr<apptest::VortexProcess> process;
   const unsigned long window = StartDemo(process);
   ASSERT_NE(window, 0u);
   const apptest::ScreenPicture picture = apptest::GrabScreen(Display());
   Save(picture, "demo_scaled");
-  EXPECT_GT(RegionBrightness(picture, render.iWidth, 0, m_iScreenWidth, m_iScreenHeight), 4.0);
-  EXPECT_GT(RegionBrightness(picture, 0, render.iHeight, m_iScreenWidth, m_iScreenHeight), 4.0);
   ASSERT_TRUE(apptest::PressKey(Display(), window, "Escape"));
   ExpectCleanExit(*process);
   const std::string output = process->Output();
-  const std::string line = "renders the picture at " + std::to_string(render.iWidth) + " x " +
-                           std::to_string(render.iHeight) + ", scaled to " + std::to_string(m_iScreenWidth) + " x " +
-                           std::to_string(m_iScreenHeight);
-  const size_t first = output.find(line);
-  EXPECT_NE(first, std::string::npos) << output;
-  if (first != std::string::npos) {
-    EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "said twice";
+  const std::string scaled = ", scaled to " + std::to_string(m_iScreenWidth) + " x " + std::to_string(m_iScreenHeight);
+  const std::string lead = "renders the picture at ";
+  const size_t first = output.find(lead);
+  if (first == std::string::npos) {
+    // A machine that holds the whole mode draws it unscaled and says nothing.
+    EXPECT_GT(RegionBrightness(picture, 0, 0, m_iScreenWidth, m_iScreenHeight), 4.0) << output;
+    return;
+  }
+  EXPECT_EQ(output.find(lead, first + 1), std::string::npos) << "said twice";
+  int width = 0;
+  int height = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + first + lead.size(), "%d x %d", &width, &height), 2) << output;
+  EXPECT_NE(output.find(std::to_string(width) + " x " + std::to_string(height) + scaled, first), std::string::npos)
+      << output;
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  EXPECT_LE(width, m_iScreenWidth);
+  EXPECT_LE(height, m_iScreenHeight);
+  EXPECT_TRUE(width < m_iScreenWidth || height < m_iScreenHeight) << output;
+  EXPECT_NEAR(double(width) / height, double(m_iScreenWidth) / m_iScreenHeight, 2.0 / height);
+  if (width < m_iScreenWidth) {
+    EXPECT_GT(RegionBrightness(picture, width, 0, m_iScreenWidth, m_iScreenHeight), 4.0);
+  }
+  if (height < m_iScreenHeight) {
+    EXPECT_GT(RegionBrightness(picture, 0, height, m_iScreenWidth, m_iScreenHeight), 4.0);
   }
 }
 

@@ -41,4 +41,29 @@ TEST(RenderSize, CpuDeviceKeepsAspectWithinBudgetHardwareKeepsMode) {
   EXPECT_EQ(ChooseRenderSize(1920, 1080, false).iWidth, 1920);
 }
 
+// The budget fitted to a measurement: in proportion to the time left, never below the
+// floor, and the probe itself when there was nothing to go by.
+TEST(RenderSize, MeasuredBudgetFollowsTheSlowestWindow) {
+  constexpr int64_t kProbe = 640 * 360;
+  const struct {
+    double ms;
+    int64_t pixels;
+  } cases[] = {
+      {25.0, kProbe},          // exactly the budget: the probe
+      {12.5, 2 * kProbe},      // twice as fast: twice the pixels
+      {50.0, kProbe / 2},      // twice as slow: half
+      {5000.0, kCpuFewestPixels},  // hopeless: the floor
+      {0.0, kProbe},           // no measurement
+      {-1.0, kProbe},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitRenderPixels(kProbe, c.ms, 25.0), c.pixels) << c.ms;
+  // The 30 frames a second of the live demo keep a margin.
+  EXPECT_LT(FitRenderPixels(kProbe, 1000.0 / 30.0), kProbe);
+  // A fast machine gets a 16:9 mode's full size, a slower one less of it, aspect kept.
+  EXPECT_EQ(ChooseRenderSize(1920, 1080, true, FitRenderPixels(kProbe, 1.0)).iWidth, 1920);
+  const sysRenderSize slow = ChooseRenderSize(1920, 1080, true, FitRenderPixels(kProbe, 50.0, 25.0));
+  EXPECT_EQ(slow.iWidth, 452);
+  EXPECT_EQ(slow.iHeight, 254);
+}
+
 }  // namespace
