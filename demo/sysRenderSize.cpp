@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "demo/sysHeadless.h"
+#include "platform/sysMessageBox.h"
 
 sysRenderSize ChooseRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware, int64_t llBudget) {
   const sysRenderSize mode{iModeWidth, iModeHeight};
@@ -30,15 +31,18 @@ sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bS
   if (!bSoftware) return ChooseRenderSize(iModeWidth, iModeHeight, false);
   const sysRenderSize probe = ChooseRenderSize(iModeWidth, iModeHeight, true, kCpuProbePixels);
   double dSlowestMs = 0.0;
-  {
+  // A start-up that fails here fails again in the real one, which reports it: the
+  // measurement itself shows no box and lets nothing escape.
+  const sysMessageBoxSink previous = SetMessageBoxSink([](const sysMessageBoxCall&) {});
+  try {
     sysHeadlessDemo demo;
     // Silent: opening the sound device would start the music for a moment.
     demo.m_graphics.m_bSilent = true;
-    if (!demo.Initialize(probe.iWidth, probe.iHeight)) {
-      return ChooseRenderSize(iModeWidth, iModeHeight, true);
-    }
-    dSlowestMs = demo.m_graphics.SlowestWindowMilliseconds();
+    if (demo.Initialize(probe.iWidth, probe.iHeight)) dSlowestMs = demo.m_graphics.SlowestWindowMilliseconds();
+  } catch (...) {
+    dSlowestMs = 0.0;
   }
+  SetMessageBoxSink(previous);
   if (!(dSlowestMs > 0.0)) return ChooseRenderSize(iModeWidth, iModeHeight, true);
   const int64_t llProbePixels = int64_t{probe.iWidth} * probe.iHeight;
   return ChooseRenderSize(iModeWidth, iModeHeight, true, FitRenderPixels(llProbePixels, dSlowestMs));
