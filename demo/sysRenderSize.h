@@ -10,8 +10,7 @@ struct sysRenderSize {
   int32_t iHeight = 0;
 };
 
-// The picture the CPU device is first measured at, and what it falls back to when the
-// measurement cannot be made.
+// The CPU device's pixel budget when the start-up measurement cannot be made.
 inline constexpr int64_t kCpuRenderPixels = 384 * 216;
 // The size the measurement draws every window at: large enough that the passes' fixed
 // costs do not dominate, small enough to take well under a second.
