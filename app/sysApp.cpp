@@ -1,9 +1,11 @@
 #include "app/sysApp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "content/sysArchive.h"
 #include "content/sysContentPath.h"
@@ -73,10 +75,21 @@ bool sysApp::Initialize() {
   // The screen size the sequence sees is the picture's; the window keeps the mode. On the
   // CPU device the picture is as large as this machine draws the slowest window at 30
   // frames a second, measured now.
-  const sysRenderSize render = MeasureRenderSize(m_iWidth, m_iHeight, m_bSoftware);
+  const auto measureStart = std::chrono::steady_clock::now();
+  std::vector<sysFrameCosts> probes;
+  const sysRenderSize render = MeasureRenderSize(m_iWidth, m_iHeight, m_bSoftware, &probes);
+  if (FrameRateReportWanted()) {
+    for (const sysFrameCosts& probe : probes) {
+      std::fprintf(stderr, "vortex: warm-up frames at %d x %d (measured in %.1f s):", probe.size.iWidth,
+                   probe.size.iHeight, probe.dSeconds);
+      for (double dMs : probe.frameMs) std::fprintf(stderr, " %.1f", dMs);
+      std::fprintf(stderr, " ms\n");
+    }
+  }
   if (render.iWidth != m_iWidth || render.iHeight != m_iHeight) {
-    std::fprintf(stderr, "vortex: the CPU device renders the picture at %d x %d, scaled to %d x %d\n", render.iWidth,
-                 render.iHeight, m_iWidth, m_iHeight);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - measureStart).count();
+    std::fprintf(stderr, "vortex: the CPU device renders the picture at %d x %d, scaled to %d x %d (measured in %.1f s)\n",
+                 render.iWidth, render.iHeight, m_iWidth, m_iHeight, dSeconds);
   }
   g_hWnd = m_hWnd;
   g_pTimer = m_pTimer;
@@ -135,9 +148,13 @@ bool sysApp::InitializeWindow() {
   return true;
 }
 
-void sysApp::Run() {
+bool sysApp::FrameRateReportWanted() {
   const char* szReport = std::getenv("VORTEX_FPS_REPORT");
-  const bool bReport = szReport && *szReport && std::string(szReport) != "0";
+  return szReport && *szReport && std::string(szReport) != "0";
+}
+
+void sysApp::Run() {
+  const bool bReport = FrameRateReportWanted();
   sysMsg msg;
   for (;;) {
     const bool bFinished = m_pTimer->m_llElapsed >= kDemoEndMs;

@@ -47,6 +47,8 @@ private:
   // printed on standard error at the end of the loop: the live pace, measured by the program.
   void CountFrame(int64_t llTime);
   void ReportFrameRates() const;
+  // VORTEX_FPS_REPORT set (and not 0): also the start-up measurement's frame times.
+  static bool FrameRateReportWanted();
 
   struct WindowFrames {
     int64_t llFrames = 0;

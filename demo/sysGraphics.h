@@ -60,10 +60,10 @@ public:
   // rendering one gives the picture of rendering them all.
   void Advance();
 
-  // Each window's warm-up frame drawn again, kRounds times, each finished on the device
-  // before the next starts; returns the slowest window's median in milliseconds (0 before
+  // Each window's warm-up frame drawn again, iRounds times, each finished on the device
+  // before the next starts; returns each frame's fastest time in milliseconds (none before
   // Initialize). Leaves every state as it found it. For sizing the CPU device's picture.
-  double SlowestWindowMilliseconds();
+  std::vector<double> WarmUpFrameMilliseconds(int iRounds);
 
   // The seven scene programmes; each leaves the post-processed picture in pOutput.
   void RenderKaleidoscope(fxRenderToTexture* pOutput);

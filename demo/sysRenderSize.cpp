@@ -1,6 +1,7 @@
 #include "demo/sysRenderSize.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "demo/sysHeadless.h"
@@ -19,31 +20,75 @@ sysRenderSize ChooseRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSo
   return {iWidth, iHeight};
 }
 
-int64_t FitRenderPixels(int64_t llProbePixels, double dSlowestMs, double dBudgetMs) {
-  if (!(dSlowestMs > 0.0) || !(dBudgetMs > 0.0)) return std::max(llProbePixels, kCpuFewestPixels);
-  const double dPixels = static_cast<double>(llProbePixels) * dBudgetMs / dSlowestMs;
-  // Well beyond any mode; keeps the conversion defined for absurdly fast measurements.
-  constexpr double kMostPixels = 1e10;
-  return std::max(static_cast<int64_t>(std::min(dPixels, kMostPixels)), kCpuFewestPixels);
+namespace {
+
+// Well beyond any mode; keeps the conversions defined for absurdly fast measurements.
+constexpr double kMostPixels = 1e10;
+
+bool IsMeasurement(const sysFrameCosts& costs) {
+  if (costs.llPixels <= 0 || costs.frameMs.empty()) return false;
+  return std::all_of(costs.frameMs.begin(), costs.frameMs.end(), [](double ms) { return std::isfinite(ms) && ms > 0.0; });
 }
 
-sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware) {
-  if (!bSoftware) return ChooseRenderSize(iModeWidth, iModeHeight, false);
-  const sysRenderSize probe = ChooseRenderSize(iModeWidth, iModeHeight, true, kCpuProbePixels);
-  double dSlowestMs = 0.0;
-  // A start-up that fails here fails again in the real one, which reports it: the
-  // measurement itself shows no box and lets nothing escape.
+// Warm-up frames at a picture of the given size, drawn by a demo of their own: none when
+// its start-up fails (it fails again in the real one, which reports it, so this one shows
+// no box and lets nothing escape).
+sysFrameCosts MeasureFrames(sysRenderSize size, std::vector<sysFrameCosts>* pProbes) {
+  constexpr int kRounds = 2;
+  sysFrameCosts costs;
+  costs.size = size;
+  costs.llPixels = int64_t{size.iWidth} * size.iHeight;
+  const auto start = std::chrono::steady_clock::now();
   const sysMessageBoxSink previous = SetMessageBoxSink([](const sysMessageBoxCall&) {});
   try {
     sysHeadlessDemo demo;
     // Silent: opening the sound device would start the music for a moment.
     demo.m_graphics.m_bSilent = true;
-    if (demo.Initialize(probe.iWidth, probe.iHeight)) dSlowestMs = demo.m_graphics.SlowestWindowMilliseconds();
+    if (demo.Initialize(size.iWidth, size.iHeight)) costs.frameMs = demo.m_graphics.WarmUpFrameMilliseconds(kRounds);
   } catch (...) {
-    dSlowestMs = 0.0;
+    costs.frameMs.clear();
   }
   SetMessageBoxSink(previous);
-  if (!(dSlowestMs > 0.0)) return ChooseRenderSize(iModeWidth, iModeHeight, true);
-  const int64_t llProbePixels = int64_t{probe.iWidth} * probe.iHeight;
-  return ChooseRenderSize(iModeWidth, iModeHeight, true, FitRenderPixels(llProbePixels, dSlowestMs));
+  costs.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (pProbes) pProbes->push_back(costs);
+  return costs;
+}
+
+}  // namespace
+
+int64_t FitRenderPixels(const sysFrameCosts& small, const sysFrameCosts& large, double dBudgetMs) {
+  if (!IsMeasurement(small) || !IsMeasurement(large) || small.frameMs.size() != large.frameMs.size() ||
+      small.llPixels == large.llPixels || !(dBudgetMs > 0.0)) {
+    return 0;
+  }
+  const double dSmall = static_cast<double>(small.llPixels);
+  const double dLarge = static_cast<double>(large.llPixels);
+  double dPixels = kMostPixels;
+  for (size_t i = 0; i < small.frameMs.size(); ++i) {
+    // A frame that costs less at more pixels is noise around a fixed cost.
+    const double dPerPixel = std::max((large.frameMs[i] - small.frameMs[i]) / (dLarge - dSmall), 0.0);
+    const double dFixed = std::max(small.frameMs[i] - dPerPixel * dSmall, 0.0);
+    // A frame whose fixed part is over the budget holds it at no size: the picture is not
+    // shrunk for nothing, only kept from slowing it much further.
+    const double dFrameBudget = std::max(dBudgetMs, dFixed * kCpuHopelessGrowth);
+    if (dPerPixel > 0.0) dPixels = std::min(dPixels, (dFrameBudget - dFixed) / dPerPixel);
+  }
+  return std::max(static_cast<int64_t>(dPixels), kCpuFewestPixels);
+}
+
+sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware,
+                                std::vector<sysFrameCosts>* pProbes) {
+  const sysRenderSize mode = ChooseRenderSize(iModeWidth, iModeHeight, false);
+  if (!bSoftware || int64_t{iModeWidth} * iModeHeight <= kCpuSmallProbePixels) return mode;
+  const sysFrameCosts first =
+      MeasureFrames(ChooseRenderSize(iModeWidth, iModeHeight, true, kCpuSmallProbePixels), pProbes);
+  if (!IsMeasurement(first)) return ChooseRenderSize(iModeWidth, iModeHeight, true);
+  // A machine over the budget at the small probe is measured smaller still, not larger.
+  const double dSlowest = *std::max_element(first.frameMs.begin(), first.frameMs.end());
+  const int64_t llSecond = dSlowest < kCpuFrameBudgetMs ? kCpuProbePixels : kCpuFewestPixels;
+  const sysFrameCosts second = MeasureFrames(ChooseRenderSize(iModeWidth, iModeHeight, true, llSecond), pProbes);
+  const bool bSecondLarger = second.llPixels > first.llPixels;
+  const int64_t llPixels = FitRenderPixels(bSecondLarger ? first : second, bSecondLarger ? second : first);
+  if (llPixels <= 0) return ChooseRenderSize(iModeWidth, iModeHeight, true);
+  return ChooseRenderSize(iModeWidth, iModeHeight, true, llPixels);
 }

@@ -4,6 +4,7 @@
 // smaller and the present scales it onto the window, since every pass there costs in
 // proportion to its pixels and a desktop-sized picture cannot keep pace.
 #include <cstdint>
+#include <vector>
 
 struct sysRenderSize {
   int32_t iWidth = 0;
@@ -12,12 +13,17 @@ struct sysRenderSize {
 
 // The CPU device's pixel budget when the start-up measurement cannot be made.
 inline constexpr int64_t kCpuRenderPixels = 384 * 216;
-// The size the measurement draws every window at: large enough that the passes' fixed
-// costs do not dominate, small enough to take well under a second.
+// The two sizes the measurement draws every window at: the costs of a frame on the CPU
+// device are a fixed part (the particles, the passes' set-up) and a part that follows the
+// pixels, and two sizes tell them apart. Small enough to take about a second together.
+inline constexpr int64_t kCpuSmallProbePixels = 320 * 180;
 inline constexpr int64_t kCpuProbePixels = 640 * 360;
 // Frame time the slowest window is given on the CPU device: 30 frames a second with a
-// quarter to spare for the machine's other work and the measurement's noise.
-inline constexpr double kCpuFrameBudgetMs = 1000.0 / 30.0 * 0.75;
+// fifth to spare for the machine's other work and the measurement's noise.
+inline constexpr double kCpuFrameBudgetMs = 1000.0 / 30.0 * 0.8;
+// A window that no picture size brings within the budget may take this much longer than
+// its fixed part: the picture does not shrink for it, nor grow at its expense.
+inline constexpr double kCpuHopelessGrowth = 1.2;
 // Never smaller than this, however slow the machine: below it the picture is mush.
 inline constexpr int64_t kCpuFewestPixels = 160 * 90;
 
@@ -26,15 +32,26 @@ inline constexpr int64_t kCpuFewestPixels = 160 * 90;
 sysRenderSize ChooseRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware,
                                int64_t llBudget = kCpuRenderPixels);
 
-// The pixel budget at which the slowest window, measured at dSlowestMs with a picture of
-// llProbePixels, takes dBudgetMs. Costs on the CPU device grow a little slower than the
-// pixels (every pass has a fixed part), so scaling in proportion errs towards a smaller
-// picture when the budget grows and is corrected by the next start when it shrinks.
-// At least kCpuFewestPixels; a measurement of nothing (0 ms or less) gives llProbePixels.
-int64_t FitRenderPixels(int64_t llProbePixels, double dSlowestMs, double dBudgetMs = kCpuFrameBudgetMs);
+// What the warm-up frames (one per window) took at a picture of llPixels.
+struct sysFrameCosts {
+  int64_t llPixels = 0;
+  std::vector<double> frameMs;
+  sysRenderSize size;    // the picture measured and
+  double dSeconds = 0.0;  // how long it took, start-up included (for reports)
+};
 
-// The live picture size on the CPU device for this machine: every window drawn once, off
-// screen, at the probe size within the mode, and the budget fitted to the slowest of them.
-// Hardware devices get the mode. Needs the content folder; falls back to the fixed budget
-// when the measurement cannot start.
-sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware);
+// The pixel budget at which every frame takes at most dBudgetMs, each frame's cost fitted
+// as a fixed part plus a part in proportion to the pixels through the two measurements (a
+// frame whose fixed part alone is over the budget: at most kCpuHopelessGrowth times that
+// part). At least kCpuFewestPixels; 0 when the two do not make a measurement (sizes equal,
+// frames missing or of different counts, times not positive).
+int64_t FitRenderPixels(const sysFrameCosts& small, const sysFrameCosts& large, double dBudgetMs = kCpuFrameBudgetMs);
+
+// The live picture size on the CPU device for this machine: every window drawn off screen
+// at the small probe size and then the large one (within the mode), or the floor's size
+// on a machine already over the budget at the small one, and the budget fitted to the
+// two. Hardware devices get the
+// mode. Needs the content folder; falls back to the fixed budget when the measurement
+// cannot start. With pProbes, each measurement made is appended to it.
+sysRenderSize MeasureRenderSize(int32_t iModeWidth, int32_t iModeHeight, bool bSoftware,
+                                std::vector<sysFrameCosts>* pProbes = nullptr);

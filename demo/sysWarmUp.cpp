@@ -98,22 +98,15 @@ void RestoreEffects(fx2dQuadGodRay& godRay, fx2dBokeh& bokeh, const EffectState&
 
 void sysGraphics::WarmUpPipelines() { RenderWarmUpFrames(1, nullptr); }
 
-double sysGraphics::SlowestWindowMilliseconds() {
-  // Three rounds: the median of each window's three frames shrugs off one that another
-  // process on the machine delayed.
-  constexpr int kRounds = 3;
+std::vector<double> sysGraphics::WarmUpFrameMilliseconds(int iRounds) {
   constexpr size_t kFrames = std::size(kWarmUpTimes);
   std::vector<double> times;
-  RenderWarmUpFrames(kRounds, &times);
-  if (times.size() != kFrames * kRounds) return 0.0;
-  double dSlowest = 0.0;
-  for (size_t f = 0; f < kFrames; ++f) {
-    double frame[kRounds];
-    for (int r = 0; r < kRounds; ++r) frame[r] = times[static_cast<size_t>(r) * kFrames + f];
-    std::sort(frame, frame + kRounds);
-    dSlowest = std::max(dSlowest, frame[kRounds / 2]);
-  }
-  return dSlowest;
+  RenderWarmUpFrames(iRounds, &times);
+  if (iRounds < 1 || times.size() != kFrames * static_cast<size_t>(iRounds)) return {};
+  // The fastest of the rounds: another process on the machine only ever adds time.
+  std::vector<double> fastest(times.begin(), times.begin() + kFrames);
+  for (size_t i = kFrames; i < times.size(); ++i) fastest[i % kFrames] = std::min(fastest[i % kFrames], times[i]);
+  return fastest;
 }
 
 void sysGraphics::RenderWarmUpFrames(int iRounds, std::vector<double>* pTimes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "demo/sysRenderSize.h"
 
@@ -41,27 +42,45 @@ TEST(RenderSize, CpuDeviceKeepsAspectWithinBudgetHardwareKeepsMode) {
   EXPECT_EQ(ChooseRenderSize(1920, 1080, false).iWidth, 1920);
 }
 
-// The budget fitted to a measurement: in proportion to the time left, never below the
-// floor, and the probe itself when there was nothing to go by.
-TEST(RenderSize, MeasuredBudgetFollowsTheSlowestWindow) {
-  constexpr int64_t kProbe = 640 * 360;
+// The budget fitted to two measurements, each frame a fixed cost plus one per pixel: the
+// frame that reaches the budget first sets it, one whose fixed cost is over the budget
+// only stops the picture from slowing it by more than a fifth, never below the floor, and
+// what is not a measurement gives nothing (the caller's fallback).
+TEST(RenderSize, MeasuredBudgetFollowsTheSlowestWindowsFixedAndPixelCosts) {
+  constexpr int64_t kSmall = 320 * 180;
+  constexpr int64_t kLarge = 640 * 360;
+  const auto costs = [](int64_t pixels, std::vector<double> ms) { return sysFrameCosts{pixels, std::move(ms), {}, 0.0}; };
   const struct {
-    double ms;
+    const char* what;
+    sysFrameCosts small, large;
     int64_t pixels;
   } cases[] = {
-      {25.0, kProbe},          // exactly the budget: the probe
-      {12.5, 2 * kProbe},      // twice as fast: twice the pixels
-      {50.0, kProbe / 2},      // twice as slow: half
-      {5000.0, kCpuFewestPixels},  // hopeless: the floor
-      {0.0, kProbe},           // no measurement
-      {-1.0, kProbe},
+      // All in proportion to the pixels, 25 ms at the large size: the large size.
+      {"proportional", costs(kSmall, {6.25}), costs(kLarge, {25.0}), kLarge},
+      // 10 ms fixed, 15 ms per 3/4 of the large size's pixels: 20 ms per large size, so
+      // 15 ms of room holds 3/4 of it.
+      {"fixed part", costs(kSmall, {15.0}), costs(kLarge, {30.0}), kLarge * 3 / 4},
+      // The frame that grows fastest limits, though the other is slower at both probes.
+      {"two frames", costs(kSmall, {10.0, 19.0}), costs(kLarge, {20.0, 21.0}), 316800},
+      // Fixed costs only (or noise around them): no limit from these frames.
+      {"no pixel part", costs(kSmall, {12.0, 5.0}), costs(kLarge, {11.0, 5.0}), 10000000000},
+      // 40 ms fixed: 48 ms is its limit, 8 ms of 1/172800 ms per pixel.
+      {"fixed over budget", costs(kSmall, {41.0}), costs(kLarge, {44.0}), 460800},
+      // ... and the others still hold theirs.
+      {"with another", costs(kSmall, {41.0, 6.25}), costs(kLarge, {44.0, 25.0}), kLarge},
+      {"slow at any size", costs(kSmall, {200.0}), costs(kLarge, {800.0}), kCpuFewestPixels},
+      {"same sizes", costs(kLarge, {10.0}), costs(kLarge, {20.0}), 0},
+      {"missing frames", costs(kSmall, {10.0, 12.0}), costs(kLarge, {20.0}), 0},
+      {"nothing measured", costs(kSmall, {}), costs(kLarge, {}), 0},
+      {"not a time", costs(kSmall, {0.0}), costs(kLarge, {20.0}), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(FitRenderPixels(kProbe, c.ms, 25.0), c.pixels) << c.ms;
-  // The 30 frames a second of the live demo keep a margin.
-  EXPECT_LT(FitRenderPixels(kProbe, 1000.0 / 30.0), kProbe);
+  for (const auto& c : cases) EXPECT_NEAR(FitRenderPixels(c.small, c.large, 25.0), c.pixels, 1) << c.what;
+  // The live demo's 30 frames a second keep a margin: a frame of exactly 1/30 s does not fit.
+  EXPECT_LT(FitRenderPixels(costs(kSmall, {1000.0 / 120}), costs(kLarge, {1000.0 / 30})), kLarge);
   // A fast machine gets a 16:9 mode's full size, a slower one less of it, aspect kept.
-  EXPECT_EQ(ChooseRenderSize(1920, 1080, true, FitRenderPixels(kProbe, 1.0)).iWidth, 1920);
-  const sysRenderSize slow = ChooseRenderSize(1920, 1080, true, FitRenderPixels(kProbe, 50.0, 25.0));
+  const int64_t fast = FitRenderPixels(costs(kSmall, {1.0}), costs(kLarge, {2.0}));
+  EXPECT_EQ(ChooseRenderSize(1920, 1080, true, fast).iWidth, 1920);
+  const sysRenderSize slow = ChooseRenderSize(1920, 1080, true, FitRenderPixels(costs(kSmall, {12.5}), costs(kLarge, {50.0}), 25.0));
   EXPECT_EQ(slow.iWidth, 452);
   EXPECT_EQ(slow.iHeight, 254);
 }
