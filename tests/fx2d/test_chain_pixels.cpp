@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/sysRelease.h"
 #include "gpu_fixture.h"
 #include "image_writer.h"
+#include "platform/sysWindow.h"
 
 namespace fx2dtest {
 namespace {
@@ -85,6 +87,74 @@ TEST_F(ChainPixels, BloomBrightensAroundBrightParts) {
       EXPECT_GT(Pixel(out, 108, 38)[0], Pixel(scene, 108, 38)[0] + 0.01f);  // beside it
     }
   }
+}
+
+// The blur's taps land on whole texels of the texture it reads and stop at its edges, also
+// in a target whose viewport is a fraction of a pixel taller than its texture (an eighth of
+// 160 × 90: 20 × 11.25 drawn into 20 × 11), where the texture coordinates miss the texel
+// centres. The reference is the nine-tap kernel on the texel grid with edge texels repeated.
+TEST_F(ChainPixels, BlurTapsWholeTexelsEvenInAFractionalViewport) {
+  const int screenHeight = g_iScreenHeight;
+  g_iScreenHeight = 90;
+  fxRenderToTexture target(1, false, fxDescQuad::eSizeQuad_64, gpu::FORMAT_R16G16B16A16_FLOAT);
+  g_iScreenHeight = screenHeight;
+  const int w = target.m_iWidth, h = target.m_iHeight;
+  ASSERT_EQ(w, 20);
+  ASSERT_EQ(h, 11);
+  ASSERT_FLOAT_EQ(target.m_viewport.Height, 11.25f);
+
+  // A dim ground (what the edges repeat) with dots in two corners and inside.
+  std::vector<float> source(static_cast<size_t>(w * h * 4), 0.0f);
+  auto at = [&](std::vector<float>& v, int x, int y) -> float& { return v[static_cast<size_t>((y * w + x) * 4)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) at(source, x, y) = 0.1f;
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{19, 10}, std::pair{7, 5}, std::pair{12, 10}})
+    at(source, x, y) = 1.0f;
+  gpu::Texture2DDesc desc;
+  desc.Width = static_cast<uint32_t>(w);
+  desc.Height = static_cast<uint32_t>(h);
+  desc.Format = gpu::FORMAT_R32G32B32A32_FLOAT;
+  desc.BindFlags = gpu::BIND_SHADER_RESOURCE;
+  gpu::SubresourceData data;
+  data.pSysMem = source.data();
+  data.SysMemPitch = static_cast<uint32_t>(w * 16);
+  gpu::Texture2D* texture = nullptr;
+  gpu::ShaderResourceView* view = nullptr;
+  ASSERT_EQ(g_pDevice->CreateTexture2D(desc, &data, &texture), S_OK);
+  ASSERT_EQ(g_pDevice->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+
+  static constexpr float kWeights[5] = {0.2270270270f, 0.1945945946f, 0.1216216216f, 0.0540540541f, 0.0162162162f};
+  struct Case {
+    int pass;
+    float scale;
+  };
+  fx2dQuadBlur* blur = s->qm->m_upQuad_Blur64.get();
+  for (const Case& c : {Case{1, 1.0f}, Case{0, 1.0f}, Case{0, 12.0f}, Case{1, 3.0f}}) {
+    SCOPED_TRACE(testing::Message() << "pass " << c.pass << ", scale " << c.scale);
+    s->chain->Bind(&target);
+    blur->m_bTextured = 1;
+    blur->m_iBlend = 0;
+    blur->Draw(view, c.pass, c.scale);
+    std::vector<float> out;
+    ASSERT_EQ(g_pContext->ReadbackFloat(target.m_pTextures[0], 0, &out), S_OK);
+    const int dx = c.pass == 0 ? 1 : 0, dy = 1 - dx;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float expected = at(source, x, y) * kWeights[0];
+        for (int i = 1; i < 5; ++i) {
+          const int o = static_cast<int>(c.scale) * i;
+          expected += (at(source, std::clamp(x + o * dx, 0, w - 1), std::clamp(y + o * dy, 0, h - 1)) +
+                       at(source, std::clamp(x - o * dx, 0, w - 1), std::clamp(y - o * dy, 0, h - 1))) *
+                      kWeights[i];
+        }
+        if (std::fabs(at(out, x, y) - expected) > 0.002f && wrong++ < 5)
+          ADD_FAILURE() << "texel " << x << "," << y << ": " << at(out, x, y) << ", expected " << expected;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  SafeRelease(view);
+  SafeRelease(texture);
 }
 
 TEST_F(ChainPixels, FullChainFrame) {
