@@ -1,7 +1,9 @@
 #include "c4e/c4ePolyObject.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "c4e/c4eMaterial.h"
 #include "core/sysException.h"
@@ -135,6 +137,37 @@ std::vector<c4eGpuVertex> c4eExpandFilled(const c4ePolyObject& object) {
   return out;
 }
 
+void c4eShareCorners(std::vector<c4eGpuVertex>& corners, std::vector<uint32_t>& indices, bool tangentFrame) {
+  // Whole-vertex bytes as the key: corners equal in every attribute, and nothing else, merge.
+  struct Key {
+    std::array<unsigned char, sizeof(c4eGpuVertex)> bytes;
+    bool operator==(const Key& other) const { return bytes == other.bytes; }
+  };
+  struct Hash {
+    size_t operator()(const Key& key) const {
+      uint64_t h = 1469598103934665603ull;  // FNV-1a
+      for (unsigned char c : key.bytes) h = (h ^ c) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  std::unordered_map<Key, uint32_t, Hash> seen;
+  seen.reserve(corners.size());
+  std::vector<c4eGpuVertex> shared;
+  shared.reserve(corners.size());
+  indices.clear();
+  indices.reserve(corners.size());
+  for (c4eGpuVertex v : corners) {
+    // Without a normal map nothing reads the face tangents, which would keep every corner apart.
+    if (!tangentFrame) v.tangent = v.binormal = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    Key key;
+    std::memcpy(key.bytes.data(), &v, sizeof v);
+    const auto [at, added] = seen.emplace(key, static_cast<uint32_t>(shared.size()));
+    if (added) shared.push_back(v);
+    indices.push_back(at->second);
+  }
+  corners = std::move(shared);
+}
+
 void c4ePolyObject::PrepareMorph() {
   for (c4eMorphFrame& frame : morphFrames) {
     frame.normals.assign(frame.positions.size(), 0.0f);
@@ -166,9 +199,16 @@ std::vector<c4eGpuVertex> c4ePolyObject::BuildVertices() {
 }
 
 bool c4ePolyObject::InitializeBuffers(gpu::Device* device) {
-  const std::vector<c4eGpuVertex> expanded = BuildVertices();
-  std::vector<uint32_t> indices(expanded.size());
-  for (size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<uint32_t>(k);
+  std::vector<c4eGpuVertex> expanded = BuildVertices();
+  std::vector<uint32_t> indices;
+  if (hasMorph != 0) {
+    // The refill rewrites the corners in place: one vertex per corner.
+    indices.resize(expanded.size());
+    for (size_t k = 0; k < indices.size(); ++k) indices[k] = static_cast<uint32_t>(k);
+  } else {
+    const bool tangentFrame = material != nullptr && material->block3.present != 0;
+    c4eShareCorners(expanded, indices, tangentFrame);
+  }
 
   SafeRelease(indexBuffer);
   SafeRelease(vertexBuffer);

@@ -49,7 +49,8 @@ public:
   void PrepareBuffers(gpu::Device* device);
 
   // Expands the mesh (filling the face and vertex normals, tangents and binormals),
-  // prepares the morph frames and creates the vertex and index buffers. Throws
+  // prepares the morph frames and creates the vertex and index buffers (a mesh without
+  // vertex animation with its equal corners shared, see c4eShareCorners). Throws
   // sysException (HRESULT form) when the device refuses a buffer. Returns true.
   bool InitializeBuffers(gpu::Device* device);
 
@@ -63,8 +64,9 @@ public:
   // leaves the buffer as it was, silently.
   void RefillVertexBuffer(gpu::DeviceContext* context);
 
-  // The vertices the vertex buffer holds now: cpuVertices once a refill has run, else the
-  // expansion of the base mesh (what InitializeBuffers uploaded).
+  // The corners the buffers draw now: cpuVertices once a refill has run, else the
+  // expansion of the base mesh (what InitializeBuffers uploads, there with equal corners
+  // shared).
   std::vector<c4eGpuVertex> BufferContents() const;
 
   // The position of file vertex `index`, or the origin for an index outside the list.
@@ -100,3 +102,10 @@ private:
 // The expansion of a mesh whose face and vertex vectors are already filled (the second
 // pass of the builder).
 std::vector<c4eGpuVertex> c4eExpandFilled(const c4ePolyObject& object);
+
+// Turns the expanded corners into the vertices an index list draws them from: corners
+// equal in every attribute become one vertex, so the vertex shader runs once for each
+// (the driver reuses a vertex for an index it has just seen). Without `tangentFrame` the
+// tangents and binormals, which only a normal map reads, are zeroed first. `indices` gets
+// one index per corner, in the corners' order.
+void c4eShareCorners(std::vector<c4eGpuVertex>& corners, std::vector<uint32_t>& indices, bool tangentFrame);

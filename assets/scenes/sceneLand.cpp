@@ -80,12 +80,46 @@ float NearestApproach(float x, float z) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
+// Whether a triangle can cover a pixel from some eye on a camera path that looks ahead
+// along +z: its front faces one of the eyes (the path is linear between them, so the
+// eyes at the keys bound every eye between), and a corner lies no farther back than
+// the rearmost eye (the view turns less than 15° off +z and its widest frustum, 60°
+// high at 21:9, reaches less than 60° off its axis, so nothing behind an eye shows).
+// The margin absorbs the rounding of the key times.
+auto SeenAlongPath(const std::vector<D3DXVECTOR3>& eyes) {
+  float rearmost = eyes.front().z;
+  for (const D3DXVECTOR3& e : eyes) rearmost = std::min(rearmost, e.z);
+  return [&eyes, rearmost](const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
+    constexpr float kMargin = 0.25f;
+    if (std::max({a.z, b.z, c.z}) < rearmost - kMargin) return false;
+    const D3DXVECTOR3 n = sceneNormalise(sceneCross(b - a, c - a));
+    for (const D3DXVECTOR3& e : eyes)
+      if (sceneDot(n, e - a) > -kMargin) return true;
+    return false;
+  };
+}
+
 }  // namespace
 
 c4eSceneDesc sceneBuildShroom() {
   sceneBuilder b("shroom", 4);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.03f, 0.04f, 0.08f}, 1.5f);  // the far field fades into a blue haze
+
+  // The walk along the valley, and the eye at each of its keys.
+  auto pathX = [](float t) { return 2.5f * std::sin(0.3f * t); };
+  auto pathZ = [](float t) { return -42.0f + 6.0f * t; };
+  auto walk = [&](float t) {
+    const float x = pathX(t), z = pathZ(t);
+    const D3DXVECTOR3 eye(x, ShroomGround(x, z) + 2.6f + 0.4f * std::sin(t * 0.9f), z);
+    const float ax = pathX(t + 2.0f) + 3.0f * std::sin(0.25f * t), az = pathZ(t + 2.0f) + 14.0f;
+    return sceneLookPose(eye, {ax, ShroomGround(ax, az) + 2.2f, az}, 0.03f * std::sin(0.5f * t));
+  };
+  std::vector<D3DXVECTOR3> eyes;
+  for (int f = 0; f <= frames; ++f)
+    eyes.push_back(walk(static_cast<float>(f) / static_cast<float>(kSceneFramesPerSecond)).position);
+  // The ground and the field are in world units: what no eye on the walk sees is left out.
+  const auto seen = SeenAlongPath(eyes);
 
   // The bright pass of this window's bloom (three times tinted) and bokeh treats anything
   // above a tenth as light: the field stays dark, with small bright caps and motes.
@@ -108,7 +142,9 @@ c4eSceneDesc sceneBuildShroom() {
   sceneSpecular(b.Material("mat.spores.warm"), {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f);
   sceneSpecular(b.Material("mat.spores.cool"), {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f);
 
-  const c4eId ground = b.AddMesh("ground", "mat.moss", sceneTerrain(1400.0f, 80, ShroomGround), true);
+  sceneMesh groundMesh = sceneTerrain(1400.0f, 80, ShroomGround);
+  groundMesh.KeepSeen(seen);
+  const c4eId ground = b.AddMesh("ground", "mat.moss", groundMesh, true);
   b.Object(ground).uvTiling = {40.0f, 40.0f};
 
   // Hero mushrooms along the camera's way, near and far, each a stem with its cap as a
@@ -125,10 +161,25 @@ c4eSceneDesc sceneBuildShroom() {
   for (const auto& hero : heroes) {
     sceneMesh stem, cap;
     Mushroom(hero.size, random.Range(1.6f, 2.6f), random.Range(1.8f, 3.2f), random.Next(), stem, cap);
+    const D3DXVECTOR3 at(hero.x, ShroomGround(hero.x, hero.z) - 0.2f, hero.z);
+    const float yaw = random.Range(0.0f, 2.0f * kPi);
+    // Trimmed where they stand: the stem's turn and place, as the loader composes them.
+    D3DXMATRIX turn;
+    D3DXMatrixRotationYawPitchRoll(&turn, -yaw, 0.0f, 0.0f);
+    auto place = [&](const D3DXVECTOR3& v) {
+      D3DXVECTOR3 turned;
+      D3DXVec3TransformCoord(&turned, &v, &turn);
+      return turned + at;
+    };
+    auto seenHere = [&](const D3DXVECTOR3& p, const D3DXVECTOR3& q, const D3DXVECTOR3& r) {
+      return seen(place(p), place(q), place(r));
+    };
+    stem.KeepSeen(seenHere);
+    cap.KeepSeen(seenHere);
     const std::string name = "shroom." + std::to_string(index);
     const c4eId stemId = b.AddMesh(name + ".stem", "mat.stem", stem, true);
-    b.Object(stemId).position = {hero.x, ShroomGround(hero.x, hero.z) - 0.2f, hero.z};
-    b.Object(stemId).rotation = {random.Range(0.0f, 2.0f * kPi), 0.0f, 0.0f};
+    b.Object(stemId).position = at;
+    b.Object(stemId).rotation = {yaw, 0.0f, 0.0f};
     b.AddMesh(name + ".cap", index % 2 == 0 ? "mat.shrooms1" : "mat.shrooms2", cap, true, stemId);
     ++index;
   }
@@ -153,6 +204,8 @@ c4eSceneDesc sceneBuildShroom() {
     fieldStems.Append(stem, [&](const D3DXVECTOR3& v) { return v + at; });
     fieldCaps[i % 2].Append(cap, [&](const D3DXVECTOR3& v) { return v + at; });
   }
+  fieldStems.KeepSeen(seen);
+  for (sceneMesh& caps : fieldCaps) caps.KeepSeen(seen);
   b.AddMesh("field.stems", "mat.stem", fieldStems, true);
   b.AddMesh("field.caps.1", "mat.shrooms1", fieldCaps[0], true);
   b.AddMesh("field.caps.2", "mat.shrooms2", fieldCaps[1], true);
@@ -193,14 +246,7 @@ c4eSceneDesc sceneBuildShroom() {
               motes, true, pivot);
   }
 
-  auto pathX = [](float t) { return 2.5f * std::sin(0.3f * t); };
-  auto pathZ = [](float t) { return -42.0f + 6.0f * t; };
-  b.AddCamera("camera.walk", sceneSampleTrack(frames, [&](float t) {
-    const float x = pathX(t), z = pathZ(t);
-    const D3DXVECTOR3 eye(x, ShroomGround(x, z) + 2.6f + 0.4f * std::sin(t * 0.9f), z);
-    const float ax = pathX(t + 2.0f) + 3.0f * std::sin(0.25f * t), az = pathZ(t + 2.0f) + 14.0f;
-    return sceneLookPose(eye, {ax, ShroomGround(ax, az) + 2.2f, az}, 0.03f * std::sin(0.5f * t));
-  }));
+  b.AddCamera("camera.walk", sceneSampleTrack(frames, walk));
 
   const c4eId path = b.AddEmpty("path.centre");
   b.Object(path).position = {0.0f, ShroomGround(0.0f, 30.0f), 30.0f};

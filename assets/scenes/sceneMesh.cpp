@@ -55,6 +55,39 @@ void sceneMesh::Displace(const std::function<D3DXVECTOR3(const D3DXVECTOR3&)>& f
   for (D3DXVECTOR3& v : vertices) v = fn(v);
 }
 
+void sceneMesh::KeepSeen(
+    const std::function<bool(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&)>& seen) {
+  auto at = [&](int32_t i) -> const D3DXVECTOR3& { return vertices[static_cast<size_t>(i)]; };
+  std::vector<char> needed(vertices.size(), 0);
+  for (const auto& t : triangles)
+    if (seen(at(t[0]), at(t[1]), at(t[2])))
+      for (int32_t i : t) needed[static_cast<size_t>(i)] = 1;
+  std::vector<int32_t> renumbered(vertices.size(), -1);
+  std::vector<D3DXVECTOR3> keptVertices;
+  std::vector<std::array<int32_t, 3>> keptTriangles;
+  std::vector<c4eFaceUV> keptUVs;
+  for (size_t k = 0; k < triangles.size(); ++k) {
+    const auto& t = triangles[k];
+    if (!needed[static_cast<size_t>(t[0])] && !needed[static_cast<size_t>(t[1])] && !needed[static_cast<size_t>(t[2])])
+      continue;
+    keptTriangles.push_back(t);
+    keptUVs.push_back(uvs[k]);
+  }
+  // Renumbered in the old order, so that the file's vertex indices keep their sequence.
+  for (const auto& t : keptTriangles)
+    for (int32_t i : t) renumbered[static_cast<size_t>(i)] = 0;
+  for (size_t v = 0; v < vertices.size(); ++v)
+    if (renumbered[v] == 0) {
+      renumbered[v] = static_cast<int32_t>(keptVertices.size());
+      keptVertices.push_back(vertices[v]);
+    }
+  for (auto& t : keptTriangles)
+    for (int32_t& i : t) i = renumbered[static_cast<size_t>(i)];
+  vertices = std::move(keptVertices);
+  triangles = std::move(keptTriangles);
+  uvs = std::move(keptUVs);
+}
+
 sceneMesh sceneSphere(float radius, int rings, int segments) {
   sceneMesh m;
   const int32_t north = m.AddVertex({0.0f, radius, 0.0f});

@@ -28,6 +28,11 @@ struct sceneMesh {
   void Append(const sceneMesh& other, const std::function<D3DXVECTOR3(const D3DXVECTOR3&)>& place);
   // Moves every vertex by fn(position).
   void Displace(const std::function<D3DXVECTOR3(const D3DXVECTOR3&)>& fn);
+  // Keeps the triangles `seen` accepts (given their corners) and every triangle that shares
+  // a vertex with one of them: the loader smooths a vertex's normal over all the triangles
+  // at it, so the seen ones shade exactly as before. Vertices no kept triangle uses are
+  // dropped; everything kept keeps its order.
+  void KeepSeen(const std::function<bool(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&)>& seen);
 };
 
 D3DXVECTOR3 sceneCross(const D3DXVECTOR3& a, const D3DXVECTOR3& b);

@@ -6,6 +6,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -214,6 +215,63 @@ TEST(ContentMeshes, ShapesAreClosedAndFaceOut) {
   ExpectClosedOutward(sceneBox({1.0f, 2.0f, 3.0f}), "box");
   ExpectClosedOutward(sceneTorus(3.0f, 1.0f, 16, 8), "torus");
   ExpectClosedOutward(sceneLathe({{0.0f, 2.0f}, {1.0f, 1.5f}, {1.2f, 0.0f}, {0.0f, 0.0f}}, 12), "lathe");
+}
+
+TEST(ContentMeshes, TrimmedMeshShadesItsSeenTrianglesAsBefore) {
+  // The smooth normal at each vertex as the loader makes it: the sum of the cross products
+  // of the triangles at it.
+  auto normals = [](const sceneMesh& m) {
+    std::vector<D3DXVECTOR3> n(m.vertices.size());
+    for (const auto& t : m.triangles) {
+      const D3DXVECTOR3& a = m.vertices[static_cast<size_t>(t[0])];
+      const D3DXVECTOR3 c = sceneCross(m.vertices[static_cast<size_t>(t[1])] - a, m.vertices[static_cast<size_t>(t[2])] - a);
+      for (int32_t i : t) n[static_cast<size_t>(i)] += c;
+    }
+    return n;
+  };
+  auto facesPlusX = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
+    return sceneCross(b - a, c - a).x > 0.0f;
+  };
+  const sceneMesh before = sceneLathe({{0.0f, 2.0f}, {1.0f, 1.5f}, {1.2f, 0.0f}, {0.0f, 0.0f}}, 16);
+  sceneMesh after = before;
+  after.KeepSeen(facesPlusX);
+  ASSERT_LT(after.triangles.size(), before.triangles.size());
+  ASSERT_EQ(after.uvs.size(), after.triangles.size());
+  std::vector<int> used(after.vertices.size(), 0);
+  for (const auto& t : after.triangles)
+    for (int32_t i : t) used[static_cast<size_t>(i)] = 1;
+  EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0) << "a vertex no triangle uses";
+
+  // The kept triangles are the old ones in their order: every seen one is there, with the
+  // same corners, texture coordinates and normals at its corners.
+  const std::vector<D3DXVECTOR3> was = normals(before), is = normals(after);
+  size_t next = 0, seen = 0;
+  for (size_t k = 0; k < before.triangles.size(); ++k) {
+    const auto& t = before.triangles[k];
+    auto corner = [&](const sceneMesh& m, const std::array<int32_t, 3>& f, int i) {
+      return m.vertices[static_cast<size_t>(f[static_cast<size_t>(i)])];
+    };
+    const bool kept = next < after.triangles.size() && corner(after, after.triangles[next], 0) == corner(before, t, 0) &&
+                      corner(after, after.triangles[next], 1) == corner(before, t, 1) &&
+                      corner(after, after.triangles[next], 2) == corner(before, t, 2);
+    const bool isSeen = facesPlusX(corner(before, t, 0), corner(before, t, 1), corner(before, t, 2));
+    seen += isSeen;
+    if (!kept) {
+      EXPECT_FALSE(isSeen) << "seen triangle " << k << " was dropped";
+      continue;
+    }
+    const auto& u = after.triangles[next];
+    EXPECT_EQ(std::memcmp(&after.uvs[next], &before.uvs[k], sizeof(c4eFaceUV)), 0);
+    if (isSeen) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(is[static_cast<size_t>(u[static_cast<size_t>(i)])], was[static_cast<size_t>(t[static_cast<size_t>(i)])]);
+      }
+    }
+    ++next;
+  }
+  EXPECT_EQ(next, after.triangles.size());
+  EXPECT_GT(seen, 0u);
+  EXPECT_LT(seen, after.triangles.size()) << "the triangles around the seen ones stay for their normals";
 }
 
 TEST(ContentMeshes, ExtrudedTextIsClosedWithHolesOpen) {

@@ -1,5 +1,6 @@
 // Expansion of meshes into the 76-byte vertex list: normals, tangent frames, tiling,
-// colours, vertex numbers, and the vertex animation's preparation and refill.
+// colours, vertex numbers, shared corners, and the vertex animation's preparation and
+// refill.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,6 +77,40 @@ TEST(C4eMesh, SmoothAndFlatNormalsOnASharedEdge) {
     // The vertex-index field is the corner's file vertex, not 3t + k.
     EXPECT_EQ(v[4].vertexIndex, 3u);
     EXPECT_EQ(v[5].vertexIndex, 1u);
+  }
+}
+
+TEST(C4eMesh, CornersEqualInWhatTheShadersReadShareOneVertex) {
+  // The fold again: file vertices 0 and 1 are corners of both triangles, with the same
+  // texture coordinates in each; the face tangents differ.
+  c4ePolyObjectDesc desc = Triangle("fold", 1, "m");
+  desc.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+  desc.triangles = {{0, 1, 2}, {0, 3, 1}};
+  desc.triangleUVs = {c4eFaceUV{0, 0, 0, 1, 1, 0}, c4eFaceUV{0, 0, 1, 0, 0, 1}};
+  const struct {
+    uint8_t smooth;
+    bool tangentFrame;
+    size_t vertices;
+  } cases[] = {{1, false, 4}, {0, false, 6}, {1, true, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "smooth " << int{c.smooth} << ", tangent frame " << c.tangentFrame);
+    desc.smooth = c.smooth;
+    const auto scene = MeshScene(desc);
+    const std::vector<c4eGpuVertex> corners = scene->polyobjects[0]->BuildVertices();
+    std::vector<c4eGpuVertex> vertices = corners;
+    std::vector<uint32_t> indices;
+    c4eShareCorners(vertices, indices, c.tangentFrame);
+    EXPECT_EQ(vertices.size(), c.vertices);
+    ASSERT_EQ(indices.size(), corners.size());
+    for (size_t k = 0; k < corners.size(); ++k) {
+      ASSERT_LT(indices[k], vertices.size());
+      const c4eGpuVertex& v = vertices[indices[k]];
+      EXPECT_EQ(v.position, corners[k].position);
+      EXPECT_EQ(v.normal, corners[k].normal);
+      EXPECT_EQ(v.texcoord, corners[k].texcoord);
+      EXPECT_EQ(v.vertexIndex, corners[k].vertexIndex);
+      EXPECT_EQ(v.tangent, c.tangentFrame ? corners[k].tangent : D3DXVECTOR3());
+    }
   }
 }
 
