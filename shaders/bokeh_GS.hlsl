@@ -1,5 +1,6 @@
-// Bokeh, geometry stage: drops the points of size 0 (dim or in focus) and expands the
-// others into screen-aligned squares of their size, textured with the aperture shape.
+// Bokeh, geometry stage: drops the points of size 0 (dim, in focus, or carried by their
+// block's lead point) and expands the others into screen-aligned squares of their size,
+// textured with the aperture shape.
 struct GS_INPUT
 {
     float4 position : POSITION;

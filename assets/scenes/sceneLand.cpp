@@ -311,7 +311,6 @@ c4eSceneDesc sceneBuildUfo() {
   sceneBuilder b("ufo", 5);
   const int frames = sceneFrames(kSceneShortSeconds);
   b.SetEnvironment({0.05f, 0.04f, 0.08f}, 0.4f);
-  sceneAddSky(b, 4000.0f, 1.5f);
 
   c4eMaterialDesc& sand = b.AddMaterial("mat.sand", {0.55f, 0.45f, 0.35f});
   sceneDiffuseMap(sand, "sand.jpg");
@@ -380,14 +379,17 @@ c4eSceneDesc sceneBuildUfo() {
     p.rotation = {t * 1.5f, 0.0f, 0.0f};
     return p;
   });
-  const c4eId domeId = b.AddMesh("ufo.dome [fresnel]", "mat.dome",
-            sceneLathe({{0.0f, 2.7f}, {1.0f, 2.5f}, {1.7f, 1.9f}, {2.05f, 1.15f}, {0.0f, 1.1f}}, 32), true, hullId);
   sceneMesh lamps;
   for (int i = 0; i < 16; ++i) {
     const D3DXVECTOR3 at = OnCircle(5.4f, 2.0f * kPi * static_cast<float>(i) / 16.0f, -0.15f);
     lamps.Append(sceneSphere(0.32f, 6, 10), [&](const D3DXVECTOR3& v) { return v + at; });
   }
   const c4eId lampsId = b.AddMesh("ufo.lamps [flare]", "mat.lamps", lamps, true, hullId);
+  // The sky after everything opaque and before the see-through dome and beam: drawn first it
+  // would be shaded under the ground, the moon and the saucer too, and it covers the frame.
+  sceneAddSky(b, 4000.0f, 1.5f);
+  const c4eId domeId = b.AddMesh("ufo.dome [fresnel]", "mat.dome",
+            sceneLathe({{0.0f, 2.7f}, {1.0f, 2.5f}, {1.7f, 1.9f}, {2.05f, 1.15f}, {0.0f, 1.1f}}, 32), true, hullId);
   const c4eId beamId = b.AddMesh("ufo.beam [flare] [wi]", "mat.beam",
                                  sceneLathe({{0.9f, -1.0f}, {3.0f, -10.0f}, {6.0f, -20.0f}, {9.0f, -30.0f}}, 32), true,
                                  saucer);

@@ -392,4 +392,87 @@ TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
   }
 }
 
+// The bokeh carries each 2 × 2 block's light on one sprite: a pixel's light lands around that
+// pixel wherever it sits in its block, none is lost at the picture's edge, and a block's
+// four pixels give four times one pixel's light.
+TEST_F(Look, BokehLightStaysWithItsPixels) {
+  sysMessageBoxCapture boxes;
+  sysHeadlessDemo demo;
+  ASSERT_TRUE(demo.Initialize(64, 36));
+  sysGraphics& g = demo.m_graphics;
+  fxRenderTargetMap& targets = *g.m_mapRenderTargets;
+  fx2dBokeh& bokeh = *g.m_pBokeh;
+  fxRenderToTexture* scene = targets[0];  // colour in view 0, depth in view 1 (float RGBA)
+  fxRenderToTexture* layer = targets[11];
+  constexpr int kW = 64, kH = 36;
+
+  struct Lit {
+    int x, y;
+  };
+  const struct {
+    std::vector<Lit> pixels;
+    const char* what;
+  } cases[] = {
+      {{{20, 10}}, "even column, even row"},
+      {{{21, 10}}, "odd column"},
+      {{{20, 11}}, "odd row"},
+      {{{21, 11}}, "odd column and row"},
+      {{{63, 35}}, "the last pixel"},
+      {{{20, 10}, {21, 10}, {20, 11}, {21, 11}}, "a whole block"},
+  };
+  double single = 0.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> colour(static_cast<size_t>(kW) * kH * 4, 0.0f);
+    std::vector<float> depth(static_cast<size_t>(kW) * kH * 4, 30.0f);
+    for (const Lit& p : c.pixels)
+      for (int k = 0; k < 3; ++k) colour[(static_cast<size_t>(p.y) * kW + p.x) * 4 + k] = 4.0f;
+    g_pContext->UpdateSubresource(scene->m_pTextures[0], 0, nullptr, colour.data(), kW * 16, 0);
+    g_pContext->UpdateSubresource(scene->m_pTextures[1], 0, nullptr, depth.data(), kW * 16, 0);
+    layer->SetAsTarget();
+    layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
+    bokeh.m_fLuminance = 0.44f;
+    bokeh.m_fSizeFactor = 160.0f;  // 6 pixels of radius at this depth and width
+    bokeh.m_fColorFactor = 0.01f;
+    bokeh.m_fNear = 0.0f;
+    bokeh.m_fFar = 40.0f;
+    bokeh.m_pColor = scene->m_pSRVs[0];
+    bokeh.m_pDepth = scene->m_pSRVs[1];
+    bokeh.m_pShape = g_pTM->GetExternTexture(5);
+    bokeh.Render();
+    std::vector<float> values;
+    ASSERT_EQ(g_pContext->ReadbackFloat(layer->m_pTextures[0], 0, &values), S_OK);
+    ASSERT_EQ(values.size(), static_cast<size_t>(kW) * kH * 4);
+
+    double total = 0.0, cx = 0.0, cy = 0.0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double v = values[(static_cast<size_t>(y) * kW + x) * 4];
+        total += v;
+        cx += v * (x + 0.5);
+        cy += v * (y + 0.5);
+      }
+    ASSERT_GT(total, 0.0) << "the bokeh drew nothing";
+    double px = 0.0, py = 0.0;
+    for (const Lit& p : c.pixels) {
+      px += (p.x + 0.5) / static_cast<double>(c.pixels.size());
+      py += (p.y + 0.5) / static_cast<double>(c.pixels.size());
+    }
+    // A sprite sits on its pixel's lower left corner.
+    if (c.pixels.size() == 1 && c.pixels[0].x < kW - 8) {
+      EXPECT_NEAR(cx / total, px - 0.5, 0.25);
+      EXPECT_NEAR(cy / total, py + 0.5, 0.25);
+    }
+    if (single == 0.0) single = total;
+    if (c.pixels.size() == 1 && c.pixels[0].x < kW - 8) {
+      EXPECT_NEAR(total, single, 0.01 * single) << "a pixel's light depends on its place in the block";
+    }
+    if (c.pixels.size() == 4) {
+      EXPECT_NEAR(cx / total, px - 0.5, 0.25);
+      EXPECT_NEAR(cy / total, py + 0.5, 0.25);
+      EXPECT_NEAR(total, 4.0 * single, 0.1 * single);
+    }
+  }
+}
+
 }  // namespace
