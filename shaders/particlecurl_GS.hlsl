@@ -1,8 +1,7 @@
-// Surface particles, geometry stage: a small camera-facing polygon per particle, a little
+// Surface particles, geometry stage: a small camera-facing square per particle, a little
 // larger near the camera, with the particle's linear view depth for the depth view. The
-// polygon is the part of the sprite's square where its dot is visible (the dot falls to a
-// tenth of its brightness at 0.73 of the half-size), so the pixel stage needs no clip to
-// hide the square's dark corners and the depth test stays ahead of shading.
+// square is the part of the sprite that holds its dot (the dot falls to a tenth of its
+// brightness at 0.73 of the half-size), so few of its pixels are dropped by the pixel stage.
 #include "matrices.hlsli"
 
 cbuffer cbCamera : register(b1)
@@ -25,17 +24,15 @@ struct PS_INPUT
     float viewDepth : TEXCOORD1;
 };
 
-// The decagon's corners in the sprite's half-size units, in strip order (a strip zigzags
-// across a convex polygon: corners 0, 9, 1, 8, …), 0.75 from the centre: the edges'
-// middles (0.71) stay within the dot's visible disc, the corners reach barely beyond it.
-// More sides would cost more than the clip they replace (the geometry stage's output is
-// dear on the software rasteriser); fewer show as corners on the dots near the camera.
-static const float2 kCorners[10] = {
-    float2(0.7133f, 0.2318f), float2(0.7133f, -0.2318f), float2(0.4408f, 0.6068f), float2(0.4408f, -0.6068f),
-    float2(0.0000f, 0.7500f), float2(-0.0000f, -0.7500f), float2(-0.4408f, 0.6068f), float2(-0.4408f, -0.6068f),
-    float2(-0.7133f, 0.2318f), float2(-0.7133f, -0.2318f) };
+// The square's corners in the sprite's half-size units, in strip order. Two triangles: on
+// the software rasteriser each triangle is set up and binned on one thread, ahead of the
+// shading threads, so a polygon that follows the dot's outline (8 triangles for a decagon)
+// costs more there than the corners that the pixel stage drops.
+static const float kHalf = 0.75f;
+static const float2 kCorners[4] = {
+    float2(-kHalf, kHalf), float2(kHalf, kHalf), float2(-kHalf, -kHalf), float2(kHalf, -kHalf) };
 
-[maxvertexcount(10)]
+[maxvertexcount(4)]
 void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
 {
     float3 center = input[0].position.xyz;
@@ -46,7 +43,7 @@ void main(point GS_INPUT input[1], inout TriangleStream<PS_INPUT> stream)
     float4x4 viewProjection = mul(g_mView, g_mProjection);
     float viewDepth = max(mul(float4(center, 1.0f), g_mView).z, 0.0f);
     [unroll]
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         float2 corner = kCorners[i];
         PS_INPUT output;

@@ -1,8 +1,9 @@
 // Surface particles: the particle sprite in the particle's colour, into all four views
 // of the scene set: colour, the linear view depth of the particle, a little glow, and no
-// motion (the cloud's own movement is drawn, not smeared). The geometry stage cuts the
-// sprite to where its dot shows, so nothing is clipped here: a clip would move the depth
-// test behind the shading, which on the software rasteriser costs a third of the window.
+// motion (the cloud's own movement is drawn, not smeared). Texels of the sprite's dark
+// rim are dropped, so the square's corners neither show over the neighbours nor hide them
+// in the depth views. The depth test still runs ahead of the shading: with a discard and
+// no stencil writes the rasteriser tests early and writes depth only for kept pixels.
 struct PS_INPUT
 {
     float4 position : SV_POSITION;
@@ -27,6 +28,8 @@ SamplerState g_sampler : register(s0);
 PS_OUTPUT main(PS_INPUT input)
 {
     float4 texel = g_texture.Sample(g_sampler, input.texcoord);
+    float coverage = max(texel.a * max(texel.r, max(texel.g, texel.b)), 0.0f);
+    clip(coverage - 0.1f);
     // The points are small lights: a little brighter than the surface they came from.
     float3 colour = max(texel.rgb * input.color.rgb, 0.0f) * kBrightness;
     PS_OUTPUT output;
