@@ -134,38 +134,37 @@ PSOutput main(c4eVaryings input, bool frontFacing : SV_IsFrontFace)
     float3 diffuse = g_vAmbient.rgb * diffuseColour;
     float3 specular = float3(0.0, 0.0, 0.0);
     uint count = min(g_uLightCount.x, 8u);
-    for (uint i = 0; i < count; ++i)
+    // Tested at the end as well as guarded at the start: the software rasteriser runs this
+    // form measurably cheaper than a loop tested only at the top.
+    uint i = 0;
+    [loop] do
     {
-        if (g_vLitType[i].x < 0.5)
-            continue;
-        float type = g_vLitType[i].w;
-        float3 toLight;
-        float attenuation = 1.0;
-        if (type > 0.5 && type < 1.5)
-        {
-            toLight = -SafeNormalize(g_vLightDirection[i].xyz);
-        }
-        else
-        {
-            float3 offset = g_vLightPosition[i].xyz - input.worldPosition;
-            float distance = length(offset);
-            toLight = offset / max(distance, 1e-6);
-            float3 a = g_vLightAttenuation[i].xyz;
-            attenuation = 1.0 / max(a.x + a.y * distance + a.z * distance * distance, 1e-6);
-            if (type > 1.5)
-            {
-                float cosine = dot(-toLight, SafeNormalize(g_vLightDirection[i].xyz));
-                float cone = cos(radians(0.5 * g_vLightAngle[i].w));
-                attenuation *= smoothstep(cone, lerp(cone, 1.0, 0.2), cosine);
-            }
-        }
+        if (i >= count)
+            break;
+        float4 litType = g_vLitType[i];
+        float4 direction = g_vLightDirection[i];
+        float4 lightAttenuation = g_vLightAttenuation[i];
+        float type = litType.w;
+        // Both kinds' terms are worked out and one picked: the lanes run every side anyway.
+        float3 axis = SafeNormalize(direction.xyz);
+        float3 offset = g_vLightPosition[i].xyz - input.worldPosition;
+        float distance = length(offset);
+        bool directional = type > 0.5 && type < 1.5;
+        float3 toLight = directional ? -axis : offset / max(distance, 1e-6);
+        float3 a = lightAttenuation.xyz;
+        float attenuation = directional ? 1.0 : 1.0 / max(a.x + a.y * distance + a.z * distance * distance, 1e-6);
+        float cone = cos(radians(0.5 * g_vLightAngle[i].w));
+        float spot = smoothstep(cone, lerp(cone, 1.0, 0.2), dot(-toLight, axis));
+        attenuation = type > 1.5 ? attenuation * spot : attenuation;
         float3 radiance = g_vLightColour[i].rgb * g_vLightValue[i].w * attenuation;
+        radiance = litType.x < 0.5 ? float3(0.0, 0.0, 0.0) : radiance;
         float lambert = saturate(dot(n, toLight));
         diffuse += diffuseColour * radiance * lambert;
         float3 halfway = SafeNormalize(toLight + toEye);
         float highlight = lambert > 0.0 ? pow(saturate(dot(n, halfway)), exponent) : 0.0;
-        specular += specularColour * radiance * highlight * (1.0 + g_vLightAttenuation[i].w);
-    }
+        specular += specularColour * radiance * highlight * (1.0 + lightAttenuation.w);
+        ++i;
+    } while (i < count);
 
     float3 colour = diffuse + specular;
     if (g_uReflection != 0)
