@@ -72,8 +72,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
         uv.x += wave * pixels * g_vScreen.z;
     }
 
-    // The chain's picture is a render target with one level: no derivatives needed.
-    float3 color = g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb;
+    float3 color = g_texture.Sample(g_sampler, uv).rgb;
 
     if (g_vNoise.w > 0.5f)
     {

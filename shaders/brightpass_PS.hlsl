@@ -24,8 +24,7 @@ static const float kOffset = 1.2f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
-    // The source is always a render target, which has one level: no derivatives needed.
-    float3 color = clamp(g_texture.SampleLevel(g_sampler, input.texcoord, 0.0f).rgb, 0.0f, 1024.0f);
+    float3 color = clamp(g_texture.Sample(g_sampler, input.texcoord).rgb, 0.0f, 1024.0f);
     float exposure = max(g_fMiddleGray, 0.0f) / max(g_fLuminance, 0.001f);
     color *= exposure;
     float white = max(g_fWhiteCutoff * exposure, 0.001f);

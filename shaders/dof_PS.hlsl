@@ -24,10 +24,8 @@ SamplerState g_sampler : register(s0);
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
-    // The two pictures are render targets with one level: no derivatives needed. The
-    // external depth is a mipmapped picture, so the depth keeps its filtered level.
-    float4 sharp = g_sharp.SampleLevel(g_sampler, input.texcoord, 0.0f);
-    float4 blurred = g_blurred.SampleLevel(g_sampler, input.texcoord, 0.0f);
+    float4 sharp = g_sharp.Sample(g_sampler, input.texcoord);
+    float4 blurred = g_blurred.Sample(g_sampler, input.texcoord);
     float depth = g_depth.Sample(g_sampler, input.texcoord).r;
     float span = max(abs(g_fFar - g_fNear), 0.001f);
     if (g_iExternDepth != 0)

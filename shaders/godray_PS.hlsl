@@ -38,13 +38,11 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     float2 uv = input.texcoord;
     float2 step = (uv - g_vLightPosition) * (saturate(g_fDensity) / (float)samples);
     float decay = clamp(g_fDecay, 0.0f, 1.0f);
-    // The ray's first sample is the pixel's own glow.
     float3 face = min(g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb, 16.0f);
-    float3 sum = face;
-    float weightSum = 1.0f;
-    float illumination = decay;
-    uv -= step;
-    for (int i = 1; i < samples; ++i)
+    float3 sum = 0.0f;
+    float weightSum = 0.0f;
+    float illumination = 1.0f;
+    for (int i = 0; i < samples; ++i)
     {
         sum += min(g_texture.SampleLevel(g_sampler, uv, 0.0f).rgb, 16.0f) * illumination;
         weightSum += illumination;

@@ -16,8 +16,7 @@ SamplerState g_sampler : register(s0);
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
-    // The motion view is a render target with one level: no derivatives needed.
-    float2 motion = g_motion.SampleLevel(g_sampler, input.texcoord, 0.0f).rg * g_fIntensity * g_fFrameRatio;
+    float2 motion = g_motion.Sample(g_sampler, input.texcoord).rg * g_fIntensity * g_fFrameRatio;
     int samples = clamp((int)round(1.0f / max(g_fInvSamples, 0.03125f)), 1, 32);
     float4 sum = 0.0f;
     for (int i = 0; i < samples; ++i)

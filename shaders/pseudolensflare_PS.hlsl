@@ -20,19 +20,6 @@ static const float kHaloWidth = 0.45f;
 // The flare's luminance at which the roll-off halves it.
 static const float kShoulder = 0.5f;
 
-// Small whole powers as products: the general power is a logarithm and an exponential.
-float Pow5(float x)
-{
-    float x2 = x * x;
-    return x2 * x2 * x;
-}
-
-float Pow10(float x)
-{
-    float x5 = Pow5(x);
-    return x5 * x5;
-}
-
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
     float2 uv = 1.0f - input.texcoord;
@@ -42,7 +29,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     for (int i = 0; i < ghosts; ++i)
     {
         float2 offset = frac(uv + ghostVector * (float)i);
-        float weight = Pow10(1.0f - saturate(length(float2(0.5f, 0.5f) - offset) / 0.7071f));
+        float weight = pow(1.0f - saturate(length(float2(0.5f, 0.5f) - offset) / 0.7071f), 10.0f);
         result += g_texture.SampleLevel(g_sampler, offset, 0.0f).rgb * weight;
     }
     if (g_uHalos != 0)
@@ -54,7 +41,7 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
         direction.x *= g_fAspect;
         float2 haloUV = uv + direction * kHaloWidth;
         float2 d = (haloUV - 0.5f) * float2(1.0f / max(g_fAspect, 0.0001f), 1.0f);
-        float weight = Pow5(1.0f - saturate(abs(length(d) - kHaloWidth) / kHaloWidth));
+        float weight = pow(1.0f - saturate(abs(length(d) - kHaloWidth) / kHaloWidth), 5.0f);
         result += g_texture.SampleLevel(g_sampler, haloUV, 0.0f).rgb * weight;
     }
     result /= 1.0f + Luminance(result) / kShoulder;

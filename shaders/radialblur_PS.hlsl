@@ -26,10 +26,9 @@ float4 main(PS_INPUT_2D input) : SV_TARGET
     int samples = clamp(g_iSamples, 1, kMaxSamples);
     float reach = clamp(g_fLength, 0.0f, 1.0f);
     float4 original = g_texture.SampleLevel(g_sampler, uv, 0.0f);
-    // The first tap, at full weight, is the pixel itself.
-    float4 sum = original;
-    float weights = 1.0f;
-    for (int i = 1; i < samples; ++i)
+    float4 sum = 0.0f;
+    float weights = 0.0f;
+    for (int i = 0; i < samples; ++i)
     {
         float t = (float)i / (float)samples;
         float w = 1.0f - t;

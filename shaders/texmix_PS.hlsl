@@ -26,11 +26,9 @@ static const float kCleanLens = 0.25f;
 
 float4 main(PS_INPUT_2D input) : SV_TARGET
 {
-    // The first and third are always render targets, which have one level: their level
-    // needs no derivatives. The second may be a mipmapped picture (the lens dirt).
-    float4 a = g_texture0.SampleLevel(g_sampler, input.texcoord, 0.0f);
+    float4 a = g_texture0.Sample(g_sampler, input.texcoord);
     float4 b = g_texture1.Sample(g_sampler, input.texcoord);
-    float4 c = g_texture2.SampleLevel(g_sampler, input.texcoord, 0.0f);
+    float4 c = g_texture2.Sample(g_sampler, input.texcoord);
     // Every mode is computed and one is selected rather than branched to: a driver that
     // specialises a shader on the constant-buffer values its branches test (the software
     // rasteriser does) would otherwise build a new shader for every draw of this one.
