@@ -1,8 +1,8 @@
 // Frames must not cost memory. The software rasteriser specialises a shader on the
 // constant-buffer values its branches test and keeps every variant it builds, so a shader
 // that branches on a value that changes from draw to draw (a mode switch, a loop bound)
-// grows the heap by hundreds of kilobytes per draw. Over a few seconds of the windows with
-// the most such draws, the heap in use must stay flat once the first frames are drawn.
+// grows the heap by hundreds of kilobytes per draw. Over a second of every window, the heap
+// in use must stay flat once the first frames are drawn.
 // And a warm frame allocates nothing at all on the program's thread: heap allocations are
 // counted with a replaced operator new.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ private:
   fs::path m_previous;
 };
 
-TEST(HeapGrowth, FramesOfTheBusiestWindowsDoNotGrowTheHeap) {
+TEST(HeapGrowth, FramesOfEveryWindowDoNotGrowTheHeap) {
 #ifdef VORTEX_OWN_ALLOCATOR
   GTEST_SKIP() << "the sanitizer's allocator does not report through mallinfo";
 #else
@@ -63,9 +63,11 @@ TEST(HeapGrowth, FramesOfTheBusiestWindowsDoNotGrowTheHeap) {
   sysMessageBoxCapture boxes;
   sysHeadlessDemo demo;
   ASSERT_TRUE(demo.Initialize(64, 36));
-  // Kaleidoscope layers and lens dirt mix through texmix every frame; the alien's particles
-  // loop over the attractors.
-  for (const int64_t start : {int64_t{1000}, int64_t{65000}}) {
+  // Every window: kaleidoscope layers and lens dirt mix through texmix every frame, the sun's
+  // god rays march a ray, the scenes loop over their lights, the alien's particles over the
+  // attractors.
+  for (const int64_t start : {int64_t{1000}, int64_t{13000}, int64_t{26000}, int64_t{39000}, int64_t{52000},
+                              int64_t{65000}, int64_t{72000}}) {
     SCOPED_TRACE("window from " + std::to_string(start) + " ms");
     for (int i = 0; i < 10; ++i) demo.DrawFrame(start + i * 17, 0.5f);
     const size_t before = HeapInUse();
