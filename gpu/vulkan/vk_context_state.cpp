@@ -1,6 +1,7 @@
 // The context's frames and its set calls: each compares, swaps references and marks
 // dirty bits; nothing here records Vulkan commands except the frames, the lanes and submits.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "gpu/vulkan/vk_context.h"
@@ -429,6 +430,17 @@ void ContextImpl::OMSetRenderTargets(uint32_t num, RenderTargetView* const* view
     e->extra = IdOf(depth);
   }
   bool changed = false;
+  // The pipeline depends on the targets' formats only: a chain of passes between targets
+  // of one format keeps its pipeline without a cache lookup per pass.
+  const auto formats = [this] {
+    std::array<VkFormat, kRenderTargetSlots + 2> f{};
+    f[0] = static_cast<VkFormat>(m_state.numTargets);
+    for (uint32_t i = 0; i < m_state.numTargets; ++i)
+      if (m_state.targets[i]) f[i + 1] = m_state.targets[i]->texture->format;
+    if (m_state.depth) f[kRenderTargetSlots + 1] = m_state.depth->texture->format;
+    return f;
+  };
+  const auto formatsBefore = formats();
   // D3D packs the colour targets as given; trailing nulls shorten the list.
   uint32_t count = 0;
   for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
@@ -441,7 +453,8 @@ void ContextImpl::OMSetRenderTargets(uint32_t num, RenderTargetView* const* view
   m_state.numTargets = count;
   if (changed) {
     EndRendering();
-    m_dirty |= kDirtyTargets | kDirtyPipeline | kDirtyDescriptors | kDirtyViewport;
+    m_dirty |= kDirtyTargets | kDirtyDescriptors | kDirtyViewport;
+    if (formats() != formatsBefore) m_dirty |= kDirtyPipeline;
   }
 }
 

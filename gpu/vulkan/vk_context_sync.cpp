@@ -166,8 +166,10 @@ ContextImpl::PendingClear ContextImpl::TakeClear(PendingClear* c) {
 
 void ContextImpl::RecordClear(const PendingClear& c) {
   TextureImpl* t = c.tex;
-  Transition(t, c.mip, 1, c.layer, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-  FullBarrier();  // earlier writes of the same layout (a previous clear or copy)
+  // One batch (the CPU driver drains its queue at every one): the layout change, and the
+  // ordering after earlier writes of the same layout (a previous clear or copy).
+  QueueTransition(t, c.mip, 1, c.layer, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  FullBarrier();
   VkImageSubresourceRange range{c.aspect, c.mip, 1, c.layer, 1};
   if (c.aspect & VK_IMAGE_ASPECT_COLOR_BIT)
     vkCmdClearColorImage(cmd(), t->ImageOn(m_lane), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &c.value.color, 1, &range);

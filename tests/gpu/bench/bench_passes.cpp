@@ -230,10 +230,12 @@ void BM_PassChain_BackendOverBare(benchmark::State& state) {
   state.counters["ratio"] = b > 0 ? a / b : 0.0;
 }
 
-// 68 passes at 160 × 80 is one frame of the bloom chain at the small sizes; 8 cleared
-// passes at 1280 × 720 are the full-size targets that a frame clears and draws.
+// 68 passes at 160 × 80 is one frame of the bloom chain at the small sizes; at 80 × 45 the
+// chain is drawn on the CPU device's inline lane; at 8 × 8 a pass is nothing but its fixed
+// cost. 8 cleared passes at 1280 × 720 are the full-size targets that a frame clears and draws.
 void ChainArgs(benchmark::internal::Benchmark* b) {
-  b->Args({68, 0, 160, 80})->Args({68, 1, 160, 80})->Args({8, 1, 1280, 720});
+  b->Args({68, 0, 160, 80})->Args({68, 1, 160, 80})->Args({68, 0, 80, 45})->Args({68, 0, 8, 8});
+  b->Args({8, 1, 1280, 720});
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_PassChain_Backend)->Apply(ChainArgs);
