@@ -68,9 +68,9 @@ int64_t FitRenderPixels(const sysFrameCosts& small, const sysFrameCosts& large, 
     // A frame that costs less at more pixels is noise around a fixed cost.
     const double dPerPixel = std::max((large.frameMs[i] - small.frameMs[i]) / (dLarge - dSmall), 0.0);
     const double dFixed = std::max(small.frameMs[i] - dPerPixel * dSmall, 0.0);
-    // A frame whose fixed part is over the budget holds it at no size: the picture is not
-    // shrunk for nothing, only kept from slowing it much further.
-    const double dFrameBudget = std::max(dBudgetMs, dFixed * kCpuHopelessGrowth);
+    // A frame whose fixed part nearly fills the budget (or is over it) would hold the
+    // picture at the floor for little or nothing: it is only kept from slowing much further.
+    const double dFrameBudget = std::max(dBudgetMs, dFixed * kCpuFixedGrowth);
     if (dPerPixel > 0.0) dPixels = std::min(dPixels, (dFrameBudget - dFixed) / dPerPixel);
   }
   return std::max(static_cast<int64_t>(dPixels), kCpuFewestPixels);

@@ -21,9 +21,10 @@ inline constexpr int64_t kCpuProbePixels = 640 * 360;
 // Frame time the slowest window is given on the CPU device: 30 frames a second with a
 // fifth to spare for the machine's other work and the measurement's noise.
 inline constexpr double kCpuFrameBudgetMs = 1000.0 / 30.0 * 0.8;
-// A window that no picture size brings within the budget may take this much longer than
-// its fixed part: the picture does not shrink for it, nor grow at its expense.
-inline constexpr double kCpuHopelessGrowth = 1.2;
+// A window whose fixed part (what it costs at any size) nearly fills the budget or is over
+// it may take this much longer than that part, where that is more than the budget: the
+// picture does not shrink to nothing for it, nor grow at its expense.
+inline constexpr double kCpuFixedGrowth = 1.2;
 // Never smaller than this, however slow the machine: below it the picture is mush.
 inline constexpr int64_t kCpuFewestPixels = 160 * 90;
 
@@ -41,9 +42,8 @@ struct sysFrameCosts {
 };
 
 // The pixel budget at which every frame takes at most dBudgetMs, each frame's cost fitted
-// as a fixed part plus a part in proportion to the pixels through the two measurements (a
-// frame whose fixed part alone is over the budget: at most kCpuHopelessGrowth times that
-// part). At least kCpuFewestPixels; 0 when the two do not make a measurement (sizes equal,
+// as a fixed part plus a part in proportion to the pixels through the two measurements (or
+// at most kCpuFixedGrowth times its fixed part, where that is more). At least kCpuFewestPixels; 0 when the two do not make a measurement (sizes equal,
 // frames missing or of different counts, times not positive).
 int64_t FitRenderPixels(const sysFrameCosts& small, const sysFrameCosts& large, double dBudgetMs = kCpuFrameBudgetMs);
 

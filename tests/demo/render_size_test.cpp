@@ -42,10 +42,10 @@ TEST(RenderSize, CpuDeviceKeepsAspectWithinBudgetHardwareKeepsMode) {
   EXPECT_EQ(ChooseRenderSize(1920, 1080, false).iWidth, 1920);
 }
 
-// The budget fitted to two measurements, each frame a fixed cost plus one per pixel: the
-// frame that reaches the budget first sets it, one whose fixed cost is over the budget
-// only stops the picture from slowing it by more than a fifth, never below the floor, and
-// what is not a measurement gives nothing (the caller's fallback).
+// The budget fitted to two measurements, each frame a fixed cost plus one per pixel: the frame that
+// reaches the budget first sets it, one whose fixed cost nearly fills the budget or is over it only
+// stops the picture from slowing it by more than a fifth, never below the floor, and what is not a
+// measurement gives nothing (the caller's fallback).
 TEST(RenderSize, MeasuredBudgetFollowsTheSlowestWindowsFixedAndPixelCosts) {
   constexpr int64_t kSmall = 320 * 180;
   constexpr int64_t kLarge = 640 * 360;
@@ -66,6 +66,8 @@ TEST(RenderSize, MeasuredBudgetFollowsTheSlowestWindowsFixedAndPixelCosts) {
       {"no pixel part", costs(kSmall, {12.0, 5.0}), costs(kLarge, {11.0, 5.0}), 10000000000},
       // 40 ms fixed: 48 ms is its limit, 8 ms of 1/172800 ms per pixel.
       {"fixed over budget", costs(kSmall, {41.0}), costs(kLarge, {44.0}), 460800},
+      // 22 ms fixed, near the budget: 26.4 ms is its limit, not 25.
+      {"fixed near budget", costs(kSmall, {23.0}), costs(kLarge, {26.0}), 253440},
       // ... and the others still hold theirs.
       {"with another", costs(kSmall, {41.0, 6.25}), costs(kLarge, {44.0, 25.0}), kLarge},
       {"slow at any size", costs(kSmall, {200.0}), costs(kLarge, {800.0}), kCpuFewestPixels},
