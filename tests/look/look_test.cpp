@@ -338,6 +338,24 @@ TEST_F(Look, RememberedMomentsShowWhatTheyAreFor) {
   }
 }
 
+// The bokeh over the given colour and depth views into its layer (target 11, cleared
+// first), out of focus beyond 0 … 40, with the threshold and colour factor the tests share.
+void DrawBokeh(sysGraphics& g, float fSizeFactor, gpu::ShaderResourceView* pColour, gpu::ShaderResourceView* pDepth) {
+  fx2dBokeh& bokeh = *g.m_pBokeh;
+  fxRenderToTexture* layer = (*g.m_mapRenderTargets)[11];
+  layer->SetAsTarget();
+  layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
+  bokeh.m_fLuminance = 0.44f;
+  bokeh.m_fSizeFactor = fSizeFactor;
+  bokeh.m_fColorFactor = 0.01f;
+  bokeh.m_fNear = 0.0f;
+  bokeh.m_fFar = 40.0f;
+  bokeh.m_pColor = pColour;
+  bokeh.m_pDepth = pDepth;
+  bokeh.m_pShape = g_pTM->GetExternTexture(5);
+  bokeh.Render();
+}
+
 // The bokeh on its own over flat pictures: a bright picture out of focus fills the layer
 // with light (finite, however bright); a dim one, or one in focus, leaves it black.
 TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
@@ -346,7 +364,6 @@ TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
   ASSERT_TRUE(demo.Initialize(64, 36));
   sysGraphics& g = demo.m_graphics;
   fxRenderTargetMap& targets = *g.m_mapRenderTargets;
-  fx2dBokeh& bokeh = *g.m_pBokeh;
   fxRenderToTexture* colour = targets[3];
   fxRenderToTexture* depth = targets[0];
   fxRenderToTexture* layer = targets[11];
@@ -369,17 +386,7 @@ TEST_F(Look, BokehSpritesOnlyForBrightLightOutOfFocus) {
     colour->ClearTargets(false, c.fColour, c.fColour, c.fColour, 1.0f);
     depth->SetAsTarget();
     depth->ClearTargets(true, c.fDepth, c.fDepth, c.fDepth, 1.0f);
-    layer->SetAsTarget();
-    layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
-    bokeh.m_fLuminance = 0.44f;
-    bokeh.m_fSizeFactor = 32.0f;
-    bokeh.m_fColorFactor = 0.01f;
-    bokeh.m_fNear = 0.0f;
-    bokeh.m_fFar = 40.0f;
-    bokeh.m_pColor = colour->m_pSRVs[0];
-    bokeh.m_pDepth = depth->m_pSRVs[1];
-    bokeh.m_pShape = g_pTM->GetExternTexture(5);
-    bokeh.Render();
+    DrawBokeh(g, 32.0f, colour->m_pSRVs[0], depth->m_pSRVs[1]);
     ASSERT_EQ(g_pContext->ReadbackFloat(layer->m_pTextures[0], 0, &values), S_OK);
     const Stats s = FloatStats(values);
     EXPECT_EQ(s.nonFinite, 0u);
@@ -401,7 +408,6 @@ TEST_F(Look, BokehLightStaysWithItsPixels) {
   ASSERT_TRUE(demo.Initialize(64, 36));
   sysGraphics& g = demo.m_graphics;
   fxRenderTargetMap& targets = *g.m_mapRenderTargets;
-  fx2dBokeh& bokeh = *g.m_pBokeh;
   fxRenderToTexture* scene = targets[0];  // colour in view 0, depth in view 1 (float RGBA)
   fxRenderToTexture* layer = targets[11];
   constexpr int kW = 64, kH = 36;
@@ -429,17 +435,7 @@ TEST_F(Look, BokehLightStaysWithItsPixels) {
       for (int k = 0; k < 3; ++k) colour[(static_cast<size_t>(p.y) * kW + p.x) * 4 + k] = 4.0f;
     g_pContext->UpdateSubresource(scene->m_pTextures[0], 0, nullptr, colour.data(), kW * 16, 0);
     g_pContext->UpdateSubresource(scene->m_pTextures[1], 0, nullptr, depth.data(), kW * 16, 0);
-    layer->SetAsTarget();
-    layer->ClearTargets(false, 0.0f, 0.0f, 0.0f, 0.0f);
-    bokeh.m_fLuminance = 0.44f;
-    bokeh.m_fSizeFactor = 160.0f;  // 6 pixels of radius at this depth and width
-    bokeh.m_fColorFactor = 0.01f;
-    bokeh.m_fNear = 0.0f;
-    bokeh.m_fFar = 40.0f;
-    bokeh.m_pColor = scene->m_pSRVs[0];
-    bokeh.m_pDepth = scene->m_pSRVs[1];
-    bokeh.m_pShape = g_pTM->GetExternTexture(5);
-    bokeh.Render();
+    DrawBokeh(g, 160.0f, scene->m_pSRVs[0], scene->m_pSRVs[1]);  // 6 pixels of radius here
     std::vector<float> values;
     ASSERT_EQ(g_pContext->ReadbackFloat(layer->m_pTextures[0], 0, &values), S_OK);
     ASSERT_EQ(values.size(), static_cast<size_t>(kW) * kH * 4);
